@@ -1,0 +1,135 @@
+// Module functies: the language record, the in-memory image of ORVANEL.LNG.
+//
+// The file is the record's data part written byte for byte: 2459 bytes, no
+// header. Both programs hold one global record that loads itself when built
+// or re-bound with init() and writes itself back when destroyed.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// A 16-bit yes/no. C++ reserves the spellings false and true, so the
+// enumerators carry a capital.
+enum bool1 : short { False = 0, True = 1 };
+
+class Language {
+  public:
+    static constexpr std::size_t datasize = 2459;
+
+    bool1 ok;       // holds valid data: only then does write() write
+    char* langPath; // full path of the file, owned; null until the first init
+
+    // The data part, in file order. The union lets the whole part be read and
+    // written as one block while each field keeps its own name.
+    union {
+        struct {
+            char zin0[35];
+            char zin1[35];
+            char zin2[35];
+            char zin3[35];
+            char zin4[35];
+            char zin5[35];
+            char zin6[35];
+            char zin7[35];
+            char zin8[35];
+            char zin9[35];
+            char zin10[65];
+            char zin11[35];
+            char zin12[35];
+            char zin13[35];
+            char zin14[35];
+            char zin15[65];
+            char zin16[35];
+            char zin17[65];
+            char zin18[35];
+            char zin19[35];
+            char zin20[35];
+            char zin21[35];
+            char zin22[65];
+            char zin23[65];
+            char zin24[65];
+            char zin25[65];
+            char zin26[65];
+            char zin27[65];
+            char zin28[65];
+            char zin29[65];
+            char zin30[35];
+            char zin31[65];
+            char zin32[35];
+            char zin33[80];
+            char zin34[80];
+            char zin35[80];
+            char zin36[80];
+            char zin37[11];
+            char zin38[11];
+            char zin39[80];
+            char zin40[26];
+            char zin41[26];
+            char zin42[26];
+            char zin43[26];
+            char zin44[26];
+            char zin45[26];
+            char zin46[26];
+            char zin47[26];
+            char zin48[26];
+            char zin49[26];
+            char zin50[26];
+            char zin51[26];
+            char zin52[26];
+            char zin53[26];
+            char zin54[26];
+            char zin55[26];
+            char question1[31];
+            char question2[31];
+            char upgradelevel[5];
+            char message[1];
+            char msgarea[5];
+            char receiver[20];
+            char dobcheck[1];
+            char calls[5];
+            char downgrade[5];
+            char txtfile[1];
+            char passwmsg[1];
+        };
+        char data[datasize];
+    };
+
+    explicit Language(const char* dir);
+    ~Language();
+    Language(const Language&) = delete;
+    Language& operator=(const Language&) = delete;
+
+    bool1 init(const char* dir);
+    void write();
+    void setToDefaults();
+    int operator!() const { return ok == False ? 1 : 0; }
+};
+
+// A text field as far as its terminator, never past its width (a damaged
+// file may hold a field without one).
+template <std::size_t N> std::string_view fieldtext(const char (&field)[N]) {
+    std::size_t n = 0;
+    while (n < N && field[n] != 0)
+        ++n;
+    return std::string_view(field, n);
+}
+
+// A number field read like atoi: optional blanks, an optional sign, then the
+// leading digits; anything else ends the number, an empty text gives 0. Never
+// reads past the field's width.
+template <std::size_t N> int fieldnumber(const char (&field)[N]) {
+    std::size_t i = 0;
+    while (i < N && (field[i] == ' ' || field[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < N && (field[i] == '-' || field[i] == '+'))
+        negative = field[i++] == '-';
+    long value = 0;
+    while (i < N && field[i] >= '0' && field[i] <= '9' && value < 100000000L)
+        value = value * 10 + (field[i++] - '0');
+    return static_cast<int>(negative ? -value : value);
+}
+
+// A flag byte is on exactly when it holds 'Y'.
+inline bool flagon(char flag) { return flag == 'Y'; }
+inline bool flagon(const char (&flag)[1]) { return flagon(flag[0]); }

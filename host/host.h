@@ -1,0 +1,116 @@
+// The host services: everything the door may use of the BBS it runs in.
+//
+// The door sees the caller's terminal, the user base, the message base and
+// the clock only through these functions and data items. Each call is passed
+// to the current session (see session.h): the terminal session for a real
+// caller, the test session in tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A date as the user record keeps it: day, month, two-digit year.
+struct Date {
+    std::uint8_t day;
+    std::uint8_t month;
+    std::uint8_t year;
+};
+static_assert(sizeof(Date) == 3);
+
+// The user record: 1024 bytes, each named field at its fixed offset, unnamed
+// bytes zero. A string field holds zero-terminated text; its capacity is the
+// distance to the next named field, terminator included.
+struct User {
+    std::uint8_t reserved0[0x004];
+    char name[0x04c - 0x004];         // 72
+    char password[0x060 - 0x04c];     // 20
+    std::uint16_t level;              // 0x060
+    char country[0x096 - 0x062];      // 52
+    char city[0x0e3 - 0x096];         // 77
+    char address[0x116 - 0x0e3];      // 51
+    char zipcode[0x149 - 0x116];      // 51
+    char extraanswers[0x17c - 0x149]; // 51
+    char bbsdetails[0x1f1 - 0x17c];   // 117
+    Date birthdate;                   // 0x1f1
+    char voicephone[0x204 - 0x1f4];   // 16
+    char dataphone[0x224 - 0x204];    // 32
+    std::uint8_t sex;                 // 0x224: 0 not given, 1 male, 2 female
+    std::uint8_t dateformat;          // 0x225: 2 day first, 0 month first
+    std::uint8_t reserved1[0x238 - 0x226];
+    std::uint32_t timescalled;  // 0x238
+    std::uint8_t reserved2[0x240 - 0x23c];
+    std::uint32_t kbdownloaded; // 0x240
+    std::uint8_t reserved3[0x248 - 0x244];
+    std::uint32_t kbuploaded;   // 0x248
+    std::uint32_t msgsposted;   // 0x24c
+    Date lastcalldate;          // 0x250
+    std::uint8_t reserved4[0x260 - 0x253];
+    std::uint32_t flags;        // 0x260: bit 1 ANSI, bits 13 and 14 other graphics modes
+    std::uint8_t reserved5[0x360 - 0x264];
+    std::uint32_t timeused;     // 0x360, minutes
+    std::uint8_t reserved6[0x371 - 0x364];
+    Date firstlogin;            // 0x371
+    std::uint8_t reserved7[0x400 - 0x374];
+};
+static_assert(sizeof(User) == 1024);
+static_assert(offsetof(User, level) == 0x060 && offsetof(User, country) == 0x062);
+static_assert(offsetof(User, birthdate) == 0x1f1 && offsetof(User, voicephone) == 0x1f4);
+static_assert(offsetof(User, sex) == 0x224 && offsetof(User, timescalled) == 0x238);
+static_assert(offsetof(User, lastcalldate) == 0x250 && offsetof(User, flags) == 0x260);
+static_assert(offsetof(User, timeused) == 0x360 && offsetof(User, firstlogin) == 0x371);
+
+// User flags the door knows.
+inline constexpr std::uint32_t userflag_ansi = 0x0002;
+inline constexpr std::uint32_t userflag_door = 0x0008;
+inline constexpr std::uint32_t userflag_graphics = 0x2000 | 0x4000;
+
+// The host's configuration record; the door reads only dateorder.
+struct BbsConfig {
+    std::uint8_t reserved[0x1ba];
+    std::int16_t dateorder; // 1 day first, 0 month first
+};
+static_assert(offsetof(BbsConfig, dateorder) == 0x1ba);
+
+// askline modes.
+inline constexpr int askmode_plain = 0;
+inline constexpr int askmode_capitalise = 1;
+inline constexpr int askmode_upper = 2;
+inline constexpr int askmode_password = 0x40;
+
+// Thrown to end the door's run from any depth: by the door's early exit and
+// by the host when the caller hangs up or times out. door::main catches it
+// and gives the host 0.
+struct EarlyExit {};
+
+// Host data items, set by the session before the door runs.
+extern User* curuser;
+extern std::uint16_t usercount;
+extern const char* bbsdir; // absolute, trailing '/' optional
+extern BbsConfig* bbsconfig;
+
+// Shows formatted text at the cursor. Bytes in the result: 0x0c clears the
+// screen, a final 0x09 waits for ENTER, 0x01, 0x02, 0x03 and 0x06 switch to
+// colours 1, 2, 3 and 6, '\n' starts a new line.
+void showtext(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void movecursor(int column, int row); // from 1
+void setcolour(int colour);           // 1..7, see palette.h
+void setattrib(int attribute);        // PC attribute byte
+void clearline();                     // blanks from the cursor to the end of the line
+// Reads a line of at most maxlen characters into buffer, which holds
+// maxlen + 1 bytes. mode: askmode_*, 0x40 may be combined with the others.
+void askline(char* buffer, int maxlen, int mode);
+// Waits for one of the keys in keys ("\r" is ENTER; letters in either case);
+// returns the key as it stands in keys.
+char pickkey(const char* keys);
+// Reads yes or no; nonzero is yes. dflt 1: ENTER means yes.
+int askyesno(int dflt);
+void waitms(std::uint32_t ms);
+// Copies user record number (from 0) into buffer; 0 when there is none.
+int fetchuser(User* buffer, std::int32_t number);
+// Posts the file "msgtmp" in the current directory as a message; flag 1 makes
+// it private.
+void postmsgfile(const char* from, const char* to, const char* subject, int area, int flag);
+// Nonzero when an answer may start with c: letters and digits.
+int validfirstchar(char c);
+// Today's date on the session's clock (year as two digits).
+Date hosttoday();

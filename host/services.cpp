@@ -1,0 +1,56 @@
+#include "session.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+User* curuser = nullptr;
+std::uint16_t usercount = 0;
+const char* bbsdir = "";
+BbsConfig* bbsconfig = nullptr;
+
+namespace {
+Session* current = nullptr;
+
+Session& session() {
+    // A door run without a session has no caller to talk to.
+    if (current == nullptr)
+        throw EarlyExit{};
+    return *current;
+}
+} // namespace
+
+void setsession(Session* s) { current = s; }
+Session* currentsession() { return current; }
+
+void showtext(const char* format, ...) {
+    std::va_list ap;
+    va_start(ap, format);
+    std::va_list again;
+    va_copy(again, ap);
+    int n = std::vsnprintf(nullptr, 0, format, ap);
+    va_end(ap);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(out.data(), out.size(), format, again);
+        out.resize(static_cast<std::size_t>(n));
+    }
+    va_end(again);
+    session().text(out);
+}
+
+void movecursor(int column, int row) { session().movecursor(column, row); }
+void setcolour(int colour) { session().setcolour(colour); }
+void setattrib(int attribute) { session().setattrib(attribute); }
+void clearline() { session().clearline(); }
+void askline(char* buffer, int maxlen, int mode) { session().askline(buffer, maxlen, mode); }
+char pickkey(const char* keys) { return session().pickkey(keys); }
+int askyesno(int dflt) { return session().askyesno(dflt); }
+void waitms(std::uint32_t ms) { session().waitms(ms); }
+int fetchuser(User* buffer, std::int32_t number) { return session().fetchuser(buffer, number); }
+void postmsgfile(const char* from, const char* to, const char* subject, int area, int flag) {
+    session().postmsgfile(from, to, subject, area, flag);
+}
+int validfirstchar(char c) { return session().validfirstchar(c); }
+Date hosttoday() { return session().today(); }

@@ -1,0 +1,57 @@
+// A door test on the headless host: its own temporary BBS directory as the
+// current directory, the language record at its defaults, a fresh work state
+// and a test session with one caller (user 0) installed.
+#pragma once
+
+#include "test_session.h"
+#include "workstate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+class DoorTest : public ::testing::Test {
+  protected:
+    TestSession s;
+    std::filesystem::path dir;
+    std::filesystem::path oldcwd;
+
+    void SetUp() override {
+        oldcwd = std::filesystem::current_path();
+        std::string templ = (std::filesystem::temp_directory_path() / "doortest.XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir = templ;
+        std::filesystem::current_path(dir);
+        door::resetworkstate();
+        door::lng.setToDefaults();
+        caller = makeuser("New Caller");
+        caller.flags = userflag_ansi;
+        caller.dateformat = 2;
+        caller.level = 10;
+    }
+
+    void TearDown() override {
+        // The record is never written back from a test.
+        door::lng.ok = False;
+        std::filesystem::current_path(oldcwd);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // The caller as the test prepares it; install() puts it first in the
+    // user base, followed by others.
+    User caller{};
+    void install(std::vector<User> others = {}) {
+        s.users.clear();
+        s.users.push_back(caller);
+        for (auto& u : others)
+            s.users.push_back(u);
+        s.install(dir.string());
+    }
+
+    // The text, colour attribute and position of the inputs asked.
+    std::string row(int r) const { return s.rowtext(r); }
+    std::uint8_t attr(int column, int r) const { return s.cell(column, r).attr; }
+};

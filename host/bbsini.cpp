@@ -1,0 +1,108 @@
+#include "bbsini.h"
+
+#include <charconv>
+#include <cstring>
+#include <ini.h>
+#include <string_view>
+
+namespace {
+
+struct Reader {
+    BbsIni* ini;
+    std::string dir;
+    std::string problem;
+};
+
+bool number(const char* text, long lo, long hi, long& out) {
+    std::string_view s(text);
+    long v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty() || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+bool is(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
+
+int handler(void* user, const char* section, const char* name, const char* value) {
+    auto& r = *static_cast<Reader*>(user);
+    long v = 0;
+    auto bad = [&](const char* what) {
+        if (r.problem.empty())
+            r.problem = std::string("bad ") + what + " \"" + value + "\" in [" + section + "]";
+        return 0;
+    };
+    if (is(section, "bbs")) {
+        if (is(name, "dateorder")) {
+            if (!number(value, 0, 1, v)) return bad("dateorder");
+            r.ini->dateorder = static_cast<int>(v);
+        } else if (is(name, "idletimeout")) {
+            if (!number(value, 1, 86400, v)) return bad("idletimeout");
+            r.ini->idletimeout = static_cast<unsigned>(v);
+        }
+    } else if (is(section, "newcaller")) {
+        if (is(name, "level")) {
+            if (!number(value, 0, 65535, v)) return bad("level");
+            r.ini->newlevel = static_cast<std::uint16_t>(v);
+        } else if (is(name, "dateformat")) {
+            if (!number(value, 0, 2, v) || v == 1) return bad("dateformat");
+            r.ini->newdateformat = static_cast<std::uint8_t>(v);
+        }
+    } else if (is(section, "areas")) {
+        if (!number(name, 1, 65535, v)) return bad("area number");
+        if (value[0] == 0) return bad("area path");
+        r.ini->areas[static_cast<int>(v)] = joinpath(r.dir, value);
+    }
+    return 1;
+}
+
+} // namespace
+
+std::string joinpath(const std::string& dir, const std::string& name) {
+    if (!name.empty() && name[0] == '/') return name;
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+bool BbsIni::load(const std::string& dir, std::string* error) {
+    Reader r{this, dir, {}};
+    std::string path = joinpath(dir, "bbs.ini");
+    int rc = ::ini_parse(path.c_str(), handler, &r);
+    if (rc == 0) return true;
+    if (error) {
+        if (rc < 0)
+            *error = "cannot read " + path;
+        else
+            *error = path + " line " + std::to_string(rc) + ": " +
+                     (r.problem.empty() ? std::string("cannot be parsed") : r.problem);
+    }
+    return false;
+}
+
+std::string BbsIni::areapath(int area) const {
+    auto it = areas.find(area);
+    return it == areas.end() ? std::string() : it->second;
+}
+
+std::string BbsIni::defaulttext() {
+    return "; The demo BBS's configuration.\n"
+           "[bbs]\n"
+           "; 1: dates are day first, 0: month first\n"
+           "dateorder = 1\n"
+           "; seconds without a key before the caller is cut off\n"
+           "idletimeout = 300\n"
+           "\n"
+           "[newcaller]\n"
+           "; security level and date format of a new caller's record\n"
+           "level = 10\n"
+           "dateformat = 2\n"
+           "\n"
+           "[areas]\n"
+           "; message area number = JAM base (path without extension, relative\n"
+           "; to this directory)\n"
+           "1 = msgbase/area1\n";
+}

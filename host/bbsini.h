@@ -1,0 +1,38 @@
+// bbs.ini: the demo host's configuration, in the BBS directory.
+//
+//   [bbs]
+//   dateorder = 1          ; 1 day first, 0 month first
+//   idletimeout = 300      ; seconds without a key before the caller is cut off
+//   [newcaller]
+//   level = 10             ; security level of a new caller's record
+//   dateformat = 2         ; 2 day first, 0 month first
+//   [areas]
+//   1 = msgbase/area1      ; message area number = JAM base path (no extension)
+//
+// Relative area paths are relative to the BBS directory.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct BbsIni {
+    int dateorder = 1;
+    unsigned idletimeout = 300;
+    std::uint16_t newlevel = 10;
+    std::uint8_t newdateformat = 2;
+    // Area number -> JAM base path, made absolute.
+    std::map<int, std::string> areas;
+
+    // Reads dir/bbs.ini over the defaults above. False (with the reason in
+    // *error) when the file is missing or has a line that cannot be parsed
+    // or a value out of range; the defaults then stay for what was not read.
+    bool load(const std::string& dir, std::string* error = nullptr);
+    // The JAM base path of area, or "" when the area is not configured.
+    std::string areapath(int area) const;
+    // The text of a new bbs.ini with the defaults and area 1 at msgbase/area1.
+    static std::string defaulttext();
+};
+
+// dir joined with name by exactly one '/'; name as it stands when absolute.
+std::string joinpath(const std::string& dir, const std::string& name);

@@ -1,0 +1,28 @@
+#include "msgpost.h"
+
+#include "jambase.h"
+
+#include <fstream>
+#include <iterator>
+
+std::uint32_t postareafile(const BbsIni& ini, int area, const char* from, const char* to,
+                           const char* subject, const std::string& bodyfile, int flag,
+                           std::string* error) {
+    std::string base = ini.areapath(area);
+    if (base.empty()) {
+        if (error) *error = "message area " + std::to_string(area) + " is not configured";
+        return 0;
+    }
+    std::ifstream in(bodyfile, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + bodyfile;
+        return 0;
+    }
+    jam::Post p;
+    p.from = from ? from : "";
+    p.to = to ? to : "";
+    p.subject = subject ? subject : "";
+    p.text.assign(std::istreambuf_iterator<char>(in), {});
+    p.isprivate = flag == 1;
+    return jam::post(base, p, error);
+}

@@ -1,0 +1,250 @@
+#include "userbase.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// An offset past any record a 32-bit user number can reach: its one byte is
+// the lock that serialises appenders.
+constexpr off_t appendlockoffset = static_cast<off_t>(0x7fffffffffffLL);
+
+#ifdef F_OFD_SETLKW
+constexpr int cmd_setlkw = F_OFD_SETLKW;
+constexpr int cmd_setlk = F_OFD_SETLK;
+#else
+constexpr int cmd_setlkw = F_SETLKW;
+constexpr int cmd_setlk = F_SETLK;
+#endif
+
+std::string errnotext(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+bool fullpread(int fd, unsigned char* out, std::size_t n, off_t at, std::size_t& got) {
+    got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd, out + got, n - got, at + static_cast<off_t>(got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool fullpwrite(int fd, const unsigned char* in, std::size_t n, off_t at) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pwrite(fd, in + done, n - done, at + static_cast<off_t>(done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+unsigned char lowerascii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+bool sameletters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerascii(static_cast<unsigned char>(a[i])) !=
+            lowerascii(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+UserBase::~UserBase() {
+    close();
+}
+
+bool UserBase::create(const std::string& path, std::string* error) {
+    int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (f < 0) {
+        if (error) *error = errnotext("cannot create " + path);
+        return false;
+    }
+    ::fchmod(f, 0600);
+    ::close(f);
+    return true;
+}
+
+bool UserBase::open(const std::string& path) {
+    close();
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return fail("cannot open " + path);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0077) != 0)
+        ::fchmod(fd, st.st_mode & 0700);
+    lasterror.clear();
+    return true;
+}
+
+void UserBase::close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    chunk.clear();
+    chunkcount = 0;
+    lastfetched = -1;
+}
+
+bool UserBase::fail(const std::string& what) {
+    lasterror = errnotext(what);
+    return false;
+}
+
+bool UserBase::lock(short type, std::uint64_t start, std::uint64_t len) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(start);
+    fl.l_len = static_cast<off_t>(len);
+    while (::fcntl(fd, cmd_setlkw, &fl) != 0) {
+        if (errno != EINTR) return fail("cannot lock the user base");
+    }
+    return true;
+}
+
+void UserBase::unlock(std::uint64_t start, std::uint64_t len) {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(start);
+    fl.l_len = static_cast<off_t>(len);
+    ::fcntl(fd, cmd_setlk, &fl);
+}
+
+std::uint32_t UserBase::count() {
+    if (fd < 0) return 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return 0;
+    std::uint64_t n = static_cast<std::uint64_t>(st.st_size) / recordsize;
+    return n > 0xffffffffu ? 0xffffffffu : static_cast<std::uint32_t>(n);
+}
+
+bool UserBase::readrange(std::uint32_t first, std::uint32_t n, unsigned char* out,
+                         std::uint32_t& got) {
+    got = 0;
+    if (fd < 0) {
+        lasterror = "the user base is not open";
+        return false;
+    }
+    std::uint64_t start = std::uint64_t{first} * recordsize;
+    std::uint64_t len = std::uint64_t{n} * recordsize;
+    if (!lock(F_RDLCK, start, len)) return false;
+    std::size_t bytes = 0;
+    bool ok = fullpread(fd, out, len, static_cast<off_t>(start), bytes);
+    int saved = errno;
+    unlock(start, len);
+    if (!ok) {
+        errno = saved;
+        return fail("cannot read the user base");
+    }
+    got = static_cast<std::uint32_t>(bytes / recordsize);
+    return true;
+}
+
+bool UserBase::read(std::uint32_t i, User& out) {
+    User tmp;
+    std::uint32_t got = 0;
+    if (!readrange(i, 1, reinterpret_cast<unsigned char*>(&tmp), got)) return false;
+    if (got != 1) {
+        lasterror = "no user record " + std::to_string(i);
+        return false;
+    }
+    std::memcpy(&out, &tmp, sizeof(User));
+    return true;
+}
+
+bool UserBase::fetch(std::uint32_t i, User& out) {
+    bool inchunk = chunkcount > 0 && i >= chunkfirst &&
+                   i<chunkfirst + chunkcount&& static_cast<std::int64_t>(i)> lastfetched;
+    if (!inchunk) {
+        chunk.resize(chunkrecords * recordsize);
+        chunkcount = 0;
+        lastfetched = -1;
+        std::uint32_t got = 0;
+        if (!readrange(i, chunkrecords, chunk.data(), got)) return false;
+        chunkfirst = i;
+        chunkcount = got;
+        if (got == 0) {
+            lasterror = "no user record " + std::to_string(i);
+            return false;
+        }
+    }
+    std::memcpy(&out, chunk.data() + std::size_t{i - chunkfirst} * recordsize, sizeof(User));
+    lastfetched = i;
+    return true;
+}
+
+bool UserBase::write(std::uint32_t i, const User& in) {
+    if (fd < 0) {
+        lasterror = "the user base is not open";
+        return false;
+    }
+    std::uint64_t start = std::uint64_t{i} * recordsize;
+    if (!lock(F_WRLCK, start, recordsize)) return false;
+    bool ok = true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < start + recordsize) {
+        lasterror = "no user record " + std::to_string(i);
+        ok = false;
+    } else if (!fullpwrite(fd, reinterpret_cast<const unsigned char*>(&in), recordsize,
+                           static_cast<off_t>(start))) {
+        ok = fail("cannot write the user base");
+    }
+    unlock(start, recordsize);
+    chunkcount = 0; // the chunk may hold the old copy
+    return ok;
+}
+
+std::int64_t UserBase::append(const User& in) {
+    if (fd < 0) {
+        lasterror = "the user base is not open";
+        return -1;
+    }
+    if (!lock(F_WRLCK, appendlockoffset, 1)) return -1;
+    std::int64_t index = -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        fail("cannot read the size of the user base");
+    } else {
+        // A torn last record (a crash in the middle of an earlier append) is
+        // overwritten rather than shifting every later record.
+        std::uint64_t n = static_cast<std::uint64_t>(st.st_size) / recordsize;
+        std::uint64_t start = n * recordsize;
+        if (n >= 0xffffffffu) {
+            lasterror = "the user base is full";
+        } else if (lock(F_WRLCK, start, recordsize)) {
+            if (fullpwrite(fd, reinterpret_cast<const unsigned char*>(&in), recordsize,
+                           static_cast<off_t>(start)))
+                index = static_cast<std::int64_t>(n);
+            else
+                fail("cannot append to the user base");
+            unlock(start, recordsize);
+        }
+    }
+    unlock(appendlockoffset, 1);
+    return index;
+}
+
+std::int64_t UserBase::findbyname(std::string_view name) {
+    User u;
+    for (std::uint32_t i = 0;; ++i) {
+        if (!fetch(i, u)) return -1;
+        std::size_t len = ::strnlen(u.name, sizeof u.name);
+        if (sameletters(std::string_view(u.name, len), name)) return i;
+    }
+}

@@ -1,0 +1,73 @@
+// The user base: users.dat in the BBS directory.
+//
+// The file is an array of 1024-byte records laid out as User (host.h), with
+// no header; record i is user number i. Several door processes (nodes) may
+// work on one file at once, so every read and write of a record holds a
+// POSIX record lock on that record's byte range (open file description
+// locks, which also keep threads of one process apart), and appending holds
+// a lock that hands out each new number once.
+#pragma once
+
+#include "host.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class UserBase {
+  public:
+    static constexpr std::size_t recordsize = sizeof(User);
+    // Records read at once by the sequential reader.
+    static constexpr std::size_t chunkrecords = 64;
+
+    UserBase() = default;
+    ~UserBase();
+    UserBase(const UserBase&) = delete;
+    UserBase& operator=(const UserBase&) = delete;
+
+    // Creates an empty user base with mode 0600 (an existing file is kept).
+    static bool create(const std::string& path, std::string* error = nullptr);
+
+    // Opens an existing file for reading and writing and makes its mode 0600
+    // when it is ours and more open than that. A missing file is an error.
+    bool open(const std::string& path);
+    void close();
+    bool isopen() const { return fd >= 0; }
+    // Why the last operation failed.
+    const std::string& error() const { return lasterror; }
+
+    // Number of whole records in the file now.
+    std::uint32_t count();
+
+    // Reads record i under a shared lock on its range; false when there is
+    // no such record or the read fails.
+    bool read(std::uint32_t i, User& out);
+    // Reads record i for a scan from 0 upwards: records are read in locked
+    // chunks of chunkrecords and served from memory while the calls go
+    // forward, so a scan over the whole base costs about one sequential read
+    // of the file. Any step backwards, or past the chunk, reads afresh.
+    bool fetch(std::uint32_t i, User& out);
+    // Writes record i in place under an exclusive lock on its range. Only
+    // existing records are written.
+    bool write(std::uint32_t i, const User& in);
+    // Appends a record and returns its number, or -1. Two appenders never
+    // get the same number.
+    std::int64_t append(const User& in);
+    // Number of the first record whose name equals name, ignoring the case
+    // of ASCII letters; -1 when there is none.
+    std::int64_t findbyname(std::string_view name);
+
+  private:
+    int fd = -1;
+    std::string lasterror;
+    std::vector<unsigned char> chunk;
+    std::uint32_t chunkfirst = 0;  // record number of chunk's first record
+    std::uint32_t chunkcount = 0;  // records in chunk
+    std::int64_t lastfetched = -1; // last record served from chunk
+
+    bool fail(const std::string& what);
+    bool lock(short type, std::uint64_t start, std::uint64_t len);
+    void unlock(std::uint64_t start, std::uint64_t len);
+    bool readrange(std::uint32_t first, std::uint32_t n, unsigned char* out, std::uint32_t& got);
+};

@@ -1,0 +1,106 @@
+// ORVCFG's globals, its start-up and the main menu.
+#include "ORVCFG.h"
+
+#include "pc.h"
+
+#include <cstdlib>
+
+// Built in this order before main and destroyed in the reverse order at
+// exit: lng writes the file back before win1 releases its saved area.
+tui::Twindow win1;
+Language lng("");
+int x = 0;
+char ch = 0;
+
+namespace orvcfg {
+
+Leave leave = [](int status) { std::exit(status); };
+
+namespace {
+
+constexpr int key_space = 32;
+constexpr int full_block = 219;
+constexpr int entries = 7;
+
+const char* const notfound = "File ORVANEL.LNG not found in ProBoard directory!\r\n"
+                             "ORVANEL.LNG should be created in ProBoard directory.\r\n"
+                             "\r\n"
+                             "Press \"SPACEBAR\" to create, any other key to exit: ";
+
+const char* const menutexts[entries] = {
+    "Standard Questions ", "BBS Information    ", "Date-of-Birth Check", "User Information   ",
+    "ORVANEL Internal   ", "Configuration      ", "Save and Exit      ",
+};
+
+// Runs one screen until it has been left with ALT-Y, then gets the screen
+// loop ready for the next choice.
+void runscreen(void (*screen)()) {
+    tui::cursoron();
+    while (x != 1)
+        screen();
+    x = 0;
+}
+
+// The two banner windows of the main screen, opened with their sideways
+// zoom: the program's name above, the footer frame below.
+void drawbanners(tui::Twindow& headerwin, tui::Twindow& footerwin) {
+    headerwin.init(2, 2, 79, 7, 14, 1, 1, 8);
+    headerwin.zoom();
+    headerwin.divider(0, 0, 2);
+    headerwin.wprintc(1, 14, 1, "ORVANEL: The Orvanel for ProBoard.");
+    headerwin.wprintc(4, 14, 1, "Language-support and Configuration Program.");
+    footerwin.init(2, 21, 79, 24, 14, 1, 1, 8);
+    footerwin.zoom();
+}
+
+} // namespace
+
+int run() {
+    if (!lng) {
+        pc::clrscr();
+        pc::cputs(notfound);
+        if (pc::getch() != key_space) return declined;
+        lng.setToDefaults();
+    }
+    pc::clrscr();
+    tui::cursoroff();
+
+    for (;;) {
+        tui::cursoroff();
+        tui::clear(full_block, 15, 1);
+
+        tui::Twindow headerwin;
+        tui::Twindow footerwin;
+        drawbanners(headerwin, footerwin);
+
+        // Entry 0 is never used: the menu counts its entries from 1.
+        char items[entries + 1][80] = {};
+        for (int i = 0; i < entries; ++i)
+            for (int c = 0; menutexts[i][c] != 0 && c < 79; ++c)
+                items[i + 1][c] = menutexts[i][c];
+        tui::Tmenu hoofdmenu;
+        hoofdmenu.init(entries, items, 20, 10, 22, 15, 1, 14, 5, 1, 8);
+        hoofdmenu.title("Main Menu");
+
+        int choice = hoofdmenu.show();
+        switch (choice) {
+        case 1: runscreen(standquest); break;
+        case 2: runscreen(bbsinfo); break;
+        case 3: runscreen(dobchk); break;
+        case 4: runscreen(userinfo); break;
+        case 5: runscreen(orvintern); break;
+        case 6: runscreen(configureren); break;
+        case 7:
+            headerwin.elim();
+            footerwin.elim();
+            tui::settext(7, 0);
+            tui::cursoron();
+            pc::clrscr();
+            leave(0);
+            return 0;
+        default: break; // Esc: the main screen is simply drawn again
+        }
+    }
+}
+
+} // namespace orvcfg

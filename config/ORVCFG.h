@@ -1,0 +1,46 @@
+// ORVCFG, the sysop's full-screen editor of the language file ORVANEL.LNG.
+//
+// The program works on "orvanel.lng" in the current directory. Its globals
+// are built before main in the order win1, lng, x, ch and destroyed in the
+// reverse order at exit, so that the destruction of lng writes the file: that
+// is the only place the file is saved.
+#pragma once
+
+#include "TUI.h"
+#include "functies.h"
+
+// The window the five text screens set up and draw each time they run.
+extern tui::Twindow win1;
+// The language record, loaded from the current directory at start-up.
+extern Language lng;
+// The screen loop: a screen sets it to 1 when it is left with ALT-Y.
+extern int x;
+// The last key byte read by the text screens.
+extern char ch;
+
+// The editing screens. Each edits its part of lng in memory and returns only
+// after ALT-Y, with x set to 1.
+void standquest();
+void bbsinfo();
+void dobchk();
+void orvintern();
+void userinfo();
+void configureren();
+
+namespace orvcfg {
+
+// The exit status when the sysop declines to create a missing file: the
+// file was not created and nothing was edited.
+constexpr int declined = 1;
+
+// Ends the program with a status. It is std::exit in the program, whose
+// destruction of the globals saves the file; tests put their own here.
+using Leave = void (*)(int status);
+extern Leave leave;
+
+// The program's main work: the offer to create a missing file, then the main
+// menu for ever. Returns declined when the sysop does not want the file
+// created; the way out through "Save and Exit" goes through leave(0).
+int run();
+
+} // namespace orvcfg

@@ -1,0 +1,86 @@
+// What the tests of ORVCFG share: a fresh headless PC, the program's globals
+// put back to their start values, and a temporary directory to work in, so
+// that the record's file, "orvanel.lng" in the current directory, is never
+// one of the build tree.
+#pragma once
+
+#include "ORVCFG.h"
+#include "headless.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace orvcfgtest {
+
+// The attribute byte of a colour pair.
+constexpr int attr(int fg, int bg) {
+    return bg * 16 + fg;
+}
+
+// Thrown by the test's stand-in for the program's exit.
+struct Left {
+    int status;
+};
+
+class ConfigTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orvcfg-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ASSERT_TRUE(getcwd(oldcwd, sizeof oldcwd) != nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        hl = &pc::useheadless();
+        hl->setidlelimit(1000);
+        lng.ok = False;
+        lng.setToDefaults();
+        x = 0;
+        ch = 0;
+        orvcfg::leave = [](int status) { throw Left{status}; };
+    }
+    void TearDown() override {
+        // The record must not write itself anywhere when the test program ends.
+        lng.ok = False;
+        x = 0;
+        orvcfg::leave = [](int status) { std::exit(status); };
+        if (chdir(oldcwd) != 0) ADD_FAILURE() << "cannot go back to " << oldcwd;
+        std::filesystem::remove_all(dir);
+    }
+
+    // Runs a screen on the script; false when the script ran dry first.
+    template <class F> bool runs(F screen) {
+        try {
+            screen();
+            return true;
+        } catch (const pc::ScriptEnded&) {
+            return false;
+        }
+    }
+
+    // Sets a text member, clearing it first so that no left-over remains.
+    template <std::size_t N> static void put(char (&member)[N], const char* text) {
+        std::memset(member, 0, N);
+        std::strncpy(member, text, N - 1);
+    }
+
+    // The screen's characters from (x, y) on, n cells.
+    std::string at(int col, int row, int n) const { return hl->textat(col, row, n); }
+
+    // True when n cells from (x, y) on all have the attribute a.
+    bool coloured(int col, int row, int n, int a) const {
+        for (int i = 0; i < n; ++i)
+            if (hl->attrat(col + i, row) != a) return false;
+        return true;
+    }
+
+    pc::Headless* hl = nullptr;
+    std::string dir;
+    char oldcwd[4096] = {};
+};
+
+} // namespace orvcfgtest

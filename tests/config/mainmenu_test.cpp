@@ -1,0 +1,237 @@
+// The program's start-up and main menu on the headless PC.
+#include "configtest.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace orvcfgtest {
+namespace {
+
+constexpr int enter = 13;
+constexpr int esc = 27;
+constexpr int up = 72;
+constexpr int down = 80;
+
+class MainMenuTest : public ConfigTest {
+  protected:
+    // The record as the program finds it at start-up in this directory.
+    void startup() {
+        lng.ok = False;
+        std::memset(lng.data, 0, Language::datasize);
+        lng.init("");
+    }
+    // Runs the program; its status, or -1 when the script ran dry.
+    int program() {
+        try {
+            return orvcfg::run();
+        } catch (const Left& left) {
+            return 1000 + left.status;
+        } catch (const pc::ScriptEnded&) {
+            return -1;
+        }
+    }
+    // The menu entry that is highlighted, 0 when none is.
+    int highlighted() const {
+        int found = 0;
+        for (int entry = 1; entry <= 7; ++entry)
+            if (coloured(21, 10 + entry, 21, attr(14, 5))) {
+                if (found != 0) return -1;
+                found = entry;
+            }
+        return found;
+    }
+    void choose(int entry) {
+        for (int i = 1; i < entry; ++i)
+            hl->extkey(down);
+        hl->key(enter);
+    }
+    std::string file() const {
+        std::ifstream in("orvanel.lng", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string defaults() const {
+        Language d(nullptr);
+        d.setToDefaults();
+        std::string bytes(d.data, Language::datasize);
+        d.ok = False;
+        return bytes;
+    }
+};
+
+const char* const question = "File ORVANEL.LNG not found in ProBoard directory!";
+
+TEST_F(MainMenuTest, AMissingFileAndAnotherKeyEndWithoutAFile) {
+    for (int key : std::initializer_list<int>{'n', enter, esc, 0}) {
+        startup();
+        hl = &pc::useheadless();
+        if (key == 0)
+            hl->extkey(down);
+        else
+            hl->key(key);
+        EXPECT_EQ(program(), orvcfg::declined) << "key " << key;
+        EXPECT_EQ(at(1, 1, 50), question);
+        EXPECT_EQ(at(1, 2, 52), "ORVANEL.LNG should be created in ProBoard directory.");
+        EXPECT_EQ(at(1, 4, 51), "Press \"SPACEBAR\" to create, any other key to exit: ");
+        EXPECT_EQ(hl->console().curx, 52);
+        EXPECT_EQ(hl->console().cury, 4);
+        EXPECT_EQ(!lng, 1);
+        lng.write(); // what the program's end does
+        EXPECT_FALSE(std::filesystem::exists("orvanel.lng"));
+    }
+}
+
+TEST_F(MainMenuTest, SpaceCreatesTheDefaultsAndSaveAndExitLeavesCleanly) {
+    startup();
+    ASSERT_EQ(!lng, 1);
+    hl->key(' ');
+    choose(7);
+
+    EXPECT_EQ(program(), 1000);
+    EXPECT_EQ(!lng, 0);
+    EXPECT_EQ(std::string(lng.data, Language::datasize), defaults());
+    // Given back: grey on black, cleared, cursor on.
+    EXPECT_EQ(hl->console().attr, attr(7, 0));
+    EXPECT_TRUE(hl->cursorshown());
+    EXPECT_EQ(at(1, 1, 80), std::string(80, ' '));
+    EXPECT_TRUE(coloured(1, 12, 80, attr(7, 0)));
+    // Nothing is written before the program ends.
+    EXPECT_FALSE(std::filesystem::exists("orvanel.lng"));
+    lng.write();
+    EXPECT_EQ(file(), defaults());
+}
+
+TEST_F(MainMenuTest, AnExistingFileIsLoadedWithoutTheQuestion) {
+    std::string bytes = defaults();
+    bytes.replace(0, 6, "Where?");
+    bytes += "trailing bytes past the record";
+    std::ofstream("orvanel.lng", std::ios::binary) << bytes;
+    startup();
+    choose(7);
+
+    EXPECT_EQ(program(), 1000);
+    lng.write();
+    EXPECT_EQ(file(), bytes.substr(0, Language::datasize));
+}
+
+TEST_F(MainMenuTest, DrawsTheMainScreen) {
+    startup();
+    hl->key(' ');
+    EXPECT_EQ(program(), -1);
+
+    // Backdrop of full blocks, white on blue, where no window lies.
+    EXPECT_EQ(hl->charat(10, 12), 219);
+    EXPECT_EQ(hl->attrat(10, 12), attr(15, 1));
+    EXPECT_EQ(hl->charat(79, 25), 219);
+    // The banner: frame, divider on row 4, two centred lines.
+    EXPECT_EQ(hl->charat(2, 2), 0xDA);
+    EXPECT_EQ(hl->charat(79, 2), 0xBF);
+    EXPECT_EQ(hl->charat(2, 4), 0xC3);
+    EXPECT_EQ(hl->charat(40, 4), 0xC4);
+    EXPECT_EQ(hl->charat(79, 4), 0xB4);
+    EXPECT_EQ(hl->charat(2, 7), 0xC0);
+    EXPECT_EQ(at(23, 3, 34), "ORVANEL: The Orvanel for ProBoard.");
+    EXPECT_EQ(at(19, 6, 43), "Language-support and Configuration Program.");
+    EXPECT_TRUE(coloured(23, 3, 34, attr(14, 1)));
+    EXPECT_EQ(hl->attrat(10, 2), attr(14, 1));
+    // The banner's shadow: column 1 of rows 3 to 7, and row 8.
+    EXPECT_EQ(hl->attrat(1, 5), 8);
+    EXPECT_EQ(hl->attrat(40, 8), 8);
+    // The footer frame.
+    EXPECT_EQ(hl->charat(2, 21), 0xDA);
+    EXPECT_EQ(hl->charat(79, 24), 0xD9);
+    EXPECT_EQ(hl->charat(40, 22), ' ');
+    EXPECT_EQ(hl->attrat(40, 22) >> 4, 1);
+    // The menu: framed from column 20 to 42 and row 10 to 18, titled.
+    EXPECT_EQ(hl->charat(20, 10), 0xDA);
+    EXPECT_EQ(hl->charat(42, 10), 0xBF);
+    EXPECT_EQ(hl->charat(20, 18), 0xC0);
+    EXPECT_EQ(hl->charat(42, 18), 0xD9);
+    EXPECT_EQ(at(25, 10, 9), "Main Menu");
+    const char* const items[] = {
+        "Standard Questions ", "BBS Information    ", "Date-of-Birth Check", "User Information   ",
+        "ORVANEL Internal   ", "Configuration      ", "Save and Exit      "};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(at(21, 11 + i, 21), std::string(items[i]) + "  ");
+    EXPECT_EQ(highlighted(), 1);
+    EXPECT_TRUE(coloured(21, 12, 21, attr(15, 1)));
+    EXPECT_FALSE(hl->cursorshown());
+}
+
+TEST_F(MainMenuTest, UpAndDownMoveTheHighlightRound) {
+    startup();
+    hl->extkey(up);
+    EXPECT_EQ(program(), -1);
+    EXPECT_EQ(highlighted(), 7);
+
+    hl = &pc::useheadless();
+    for (int i = 0; i < 8; ++i)
+        hl->extkey(down);
+    EXPECT_EQ(program(), -1);
+    EXPECT_EQ(highlighted(), 2);
+}
+
+TEST_F(MainMenuTest, EscDrawsTheMainScreenAgain) {
+    startup();
+    hl->extkey(down);
+    hl->extkey(down);
+    hl->key(esc);
+    EXPECT_EQ(program(), -1);
+    // A new pass: the menu starts on its first entry again.
+    EXPECT_EQ(highlighted(), 1);
+    EXPECT_EQ(x, 0);
+}
+
+struct EntryCase {
+    const char* name;
+    int entry;
+    const char* keys; // what the screen is given, ALT-Y follows
+    std::size_t offset;
+    const char* stored;
+};
+
+class EntryTest : public MainMenuTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(EntryTest, RunsItsScreenOnceAndComesBackToTheFirstEntry) {
+    const EntryCase& c = GetParam();
+    startup();
+    hl->key(' ');
+    choose(c.entry);
+    hl->text(c.keys);
+    hl->altkey('y');
+    hl->pause(300);
+    choose(7);
+
+    EXPECT_EQ(program(), 1000);
+    EXPECT_EQ(std::string(lng.data + c.offset), c.stored);
+    EXPECT_EQ(x, 0);
+}
+
+TEST_P(EntryTest, TheMenuIsBackOnItsFirstEntryAfterTheScreen) {
+    const EntryCase& c = GetParam();
+    startup();
+    hl->key(' ');
+    choose(c.entry);
+    hl->text(c.keys);
+    hl->altkey('y');
+
+    EXPECT_EQ(program(), -1);
+    EXPECT_EQ(highlighted(), 1);
+    EXPECT_EQ(at(21, 11, 19), "Standard Questions ");
+    EXPECT_EQ(x, 0);
+    EXPECT_FALSE(hl->cursorshown());
+}
+
+const EntryCase entries[] = {
+    {"standquest", 1, "Street?\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r", 0, "Street?"},
+    {"bbsinfo", 2, "\r\r\rNode:\r", 825, "Node:"},
+    {"dobchk", 3, "\r\r\r\r\rHit Enter\r", 1185, "Hit Enter"},
+    {"userinfo", 4, "\r\r\rWho:\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r", 1937, "Who:"},
+    {"orvintern", 5, "\r\r\r\r\r\rMale\r\r\r", 1835, "Male"},
+    {"configureren", 6, "\r\r\r\r\r\rNobody\r\r\r\r\r", 2426, "Nobody"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Entries, EntryTest, ::testing::ValuesIn(entries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace orvcfgtest

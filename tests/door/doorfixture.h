@@ -8,13 +8,41 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+// A test session that also keeps what the screen showed whenever the door
+// asked for input, so a test can look at screens the run later cleared.
+class SnapSession : public TestSession {
+  public:
+    using Screen = std::array<std::string, rows + 1>; // rows 1 to 25
+    std::vector<Screen> snaps;
+    void snap() {
+        Screen sc;
+        for (int r = 1; r <= rows; ++r)
+            sc[static_cast<std::size_t>(r)] = rowtext(r);
+        snaps.push_back(sc);
+    }
+    void askline(char* buffer, int maxlen, int mode) override {
+        snap();
+        TestSession::askline(buffer, maxlen, mode);
+    }
+    char pickkey(const char* keys) override {
+        snap();
+        return TestSession::pickkey(keys);
+    }
+    int askyesno(int dflt) override {
+        snap();
+        return TestSession::askyesno(dflt);
+    }
+};
 
 class DoorTest : public ::testing::Test {
   protected:
-    TestSession s;
+    SnapSession s;
     std::filesystem::path dir;
     std::filesystem::path oldcwd;
 

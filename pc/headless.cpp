@@ -1,6 +1,8 @@
 // The headless PC: scripted keys, a virtual clock and a record of what the speaker did.
 #include "headless.h"
 
+#include "keydecoder.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -20,17 +22,6 @@ std::int64_t momentoftick(std::int64_t t) {
     return days * dayus + (rest * dayus + ticksperday - 1) / ticksperday;
 }
 
-std::uint8_t scanofletter(char c) {
-    static const char* const rowsofkeys[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const int firstscan[] = {16, 30, 44};
-    char l = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    for (int r = 0; r < 3; ++r)
-        for (int i = 0; rowsofkeys[r][i]; ++i)
-            if (rowsofkeys[r][i] == l) return static_cast<std::uint8_t>(firstscan[r] + i);
-    if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + c - '1');
-    if (c == '0') return 129;
-    throw std::invalid_argument("altkey takes a letter or a digit");
-}
 } // namespace
 
 Headless::Headless() = default;
@@ -52,7 +43,10 @@ void Headless::extkey(int scan) {
 }
 
 void Headless::altkey(char letter) {
-    altscan(scanofletter(letter));
+    int scan = altscancode(letter);
+    if (scan < 0)
+        throw std::invalid_argument("altkey takes a letter, a digit or a punctuation key");
+    altscan(scan);
 }
 
 void Headless::altscan(int scan) {

@@ -197,9 +197,17 @@ class Twindow {
     const char* gettitle() const { return id; }
 
   protected:
-    // Releases the area held and takes a new one with the screen under the
-    // window copied in; no area is held when none can be had.
+    // The rectangle the save area covers (with the shadow when there is one)
+    // and its size in bytes, two a cell.
+    void saverect(int& left, int& top, int& right, int& bottom) const;
+    long saverectbytes() const;
+    // Releases the area held and takes a new one of size bytes; none is held
+    // when size does not match the rectangle or the memory cannot be had.
     void takesave();
+    // Copies the screen under the window into the area held; the copy is
+    // refused (and later restores write nothing) when the rectangle lies off
+    // the screen.
+    void copysave();
 
     std::int16_t x = 0;
     std::int16_t y = 0;
@@ -215,6 +223,10 @@ class Twindow {
     std::int16_t bordertype = 0;
     std::int16_t shown = 0;
     unsigned char* save = nullptr;
+
+  private:
+    long savebytes = 0; // bytes of the area held
+    bool saved = false; // the area holds a copy of the screen
 };
 
 // ---------------------------------------------------------------------------

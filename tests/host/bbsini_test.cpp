@@ -1,0 +1,90 @@
+#include "bbsini.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+TEST(BbsIni, MissingFileFailsAndKeepsTheDefaults) {
+    TempDir tmp;
+    BbsIni ini;
+    std::string error;
+    EXPECT_FALSE(ini.load(tmp.path(), &error));
+    EXPECT_NE(error.find("bbs.ini"), std::string::npos) << error;
+    EXPECT_EQ(ini.dateorder, 1);
+    EXPECT_EQ(ini.idletimeout, 300u);
+    EXPECT_EQ(ini.newlevel, 10u);
+    EXPECT_EQ(ini.newdateformat, 2u);
+    EXPECT_TRUE(ini.areas.empty());
+    EXPECT_EQ(ini.areapath(1), "");
+}
+
+TEST(BbsIni, ReadsEveryValueAndResolvesAreaPaths) {
+    TempDir tmp;
+    tmp.write("bbs.ini", "[bbs]\n"
+                         "dateorder = 0\n"
+                         "idletimeout = 120\n"
+                         "name = ignored\n"
+                         "[newcaller]\n"
+                         "level = 25\n"
+                         "dateformat = 0\n"
+                         "[areas]\n"
+                         "1 = msgbase/area1\n"
+                         "7 = /srv/bbs/sysop\n");
+    BbsIni ini;
+    std::string error;
+    ASSERT_TRUE(ini.load(tmp.path(), &error)) << error;
+    EXPECT_EQ(ini.dateorder, 0);
+    EXPECT_EQ(ini.idletimeout, 120u);
+    EXPECT_EQ(ini.newlevel, 25u);
+    EXPECT_EQ(ini.newdateformat, 0u);
+    EXPECT_EQ(ini.areapath(1), tmp.path("msgbase/area1"));
+    EXPECT_EQ(ini.areapath(7), "/srv/bbs/sysop");
+    EXPECT_EQ(ini.areapath(2), "");
+}
+
+TEST(BbsIni, BadValuesAreReportedWithTheirLine) {
+    struct Case {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"[bbs]\ndateorder = 2\n", "line 2"},
+        {"[bbs]\n\nidletimeout = soon\n", "line 3"},
+        {"[bbs]\nidletimeout = 0\n", "line 2"},
+        {"[newcaller]\nlevel = 70000\n", "line 2"},
+        {"[newcaller]\nlevel = -1\n", "line 2"},
+        {"[newcaller]\ndateformat = 1\n", "line 2"},
+        {"[areas]\none = msgbase/area1\n", "line 2"},
+        {"[areas]\n0 = msgbase/area0\n", "line 2"},
+        {"[areas]\n1 =\n", "line 2"},
+        {"[bbs\n", "line 1"},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        tmp.write("bbs.ini", c.text);
+        BbsIni ini;
+        std::string error;
+        EXPECT_FALSE(ini.load(tmp.path(), &error)) << c.text;
+        EXPECT_NE(error.find(c.line), std::string::npos) << c.text << " -> " << error;
+    }
+}
+
+TEST(BbsIni, DefaultTextGivesTheDefaultsAndAreaOne) {
+    TempDir tmp;
+    tmp.write("bbs.ini", BbsIni::defaulttext());
+    BbsIni ini;
+    ini.dateorder = 0;
+    ini.newlevel = 99;
+    std::string error;
+    ASSERT_TRUE(ini.load(tmp.path(), &error)) << error;
+    EXPECT_EQ(ini.dateorder, 1);
+    EXPECT_EQ(ini.newlevel, 10u);
+    EXPECT_EQ(ini.idletimeout, 300u);
+    ASSERT_EQ(ini.areas.size(), 1u);
+    EXPECT_EQ(ini.areapath(1), tmp.path("msgbase/area1"));
+}
+
+TEST(JoinPath, OneSlashBetweenAndAbsoluteNamesStand) {
+    EXPECT_EQ(joinpath("/bbs", "users.dat"), "/bbs/users.dat");
+    EXPECT_EQ(joinpath("/bbs/", "users.dat"), "/bbs/users.dat");
+    EXPECT_EQ(joinpath("/bbs", "/abs/x"), "/abs/x");
+    EXPECT_EQ(joinpath("", "x"), "x");
+}

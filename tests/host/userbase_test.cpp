@@ -1,0 +1,230 @@
+#include "tempdir.h"
+#include "test_session.h"
+#include "userbase.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct UserBaseTest : ::testing::Test {
+    TempDir tmp;
+    std::string file = tmp.path("users.dat");
+    UserBase ub;
+    void SetUp() override {
+        ASSERT_TRUE(UserBase::create(file));
+        ASSERT_TRUE(ub.open(file)) << ub.error();
+    }
+    std::uint32_t le32(const std::string& bytes, std::size_t at) {
+        return std::uint32_t{static_cast<unsigned char>(bytes[at])} |
+               std::uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 8 |
+               std::uint32_t{static_cast<unsigned char>(bytes[at + 2])} << 16 |
+               std::uint32_t{static_cast<unsigned char>(bytes[at + 3])} << 24;
+    }
+};
+
+mode_t modeof(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// Whether some process or thread waits for a lock on the file at path.
+bool lockwaiter(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    std::ostringstream inode;
+    inode << ' ' << std::hex << std::setfill('0') << std::setw(2) << major(st.st_dev) << ':'
+          << std::setw(2) << minor(st.st_dev) << ':' << std::dec << st.st_ino << ' ';
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line))
+        if (line.find("->") != std::string::npos && line.find(inode.str()) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(UserBaseOpen, MissingFileFailsWithItsName) {
+    TempDir tmp;
+    UserBase ub;
+    EXPECT_FALSE(ub.open(tmp.path("users.dat")));
+    EXPECT_FALSE(ub.isopen());
+    EXPECT_NE(ub.error().find("users.dat"), std::string::npos) << ub.error();
+}
+
+TEST(UserBaseOpen, CreatedFileIsEmptyWithMode0600AndOpenNarrowsAWiderMode) {
+    TempDir tmp;
+    std::string file = tmp.path("users.dat");
+    ASSERT_TRUE(UserBase::create(file));
+    EXPECT_EQ(modeof(file), 0600u);
+    ::chmod(file.c_str(), 0644);
+    UserBase ub;
+    ASSERT_TRUE(ub.open(file));
+    EXPECT_EQ(ub.count(), 0u);
+    EXPECT_EQ(modeof(file), 0600u);
+}
+
+TEST(UserBaseOpen, CreateKeepsAnExistingFile) {
+    TempDir tmp;
+    tmp.write("users.dat", std::string(2048, 'x'));
+    ASSERT_TRUE(UserBase::create(tmp.path("users.dat")));
+    EXPECT_EQ(tmp.read("users.dat").size(), 2048u);
+}
+
+TEST_F(UserBaseTest, AppendNumbersRecordsAndStoresFieldsAtTheirOffsets) {
+    User a = makeuser("Anna Smith");
+    a.level = 0x1234;
+    setfield(a.voicephone, "555-1234");
+    a.timescalled = 0x01020304;
+    a.birthdate = {17, 4, 81};
+    User b = makeuser("Bert Jones");
+    EXPECT_EQ(ub.append(a), 0);
+    EXPECT_EQ(ub.append(b), 1);
+    EXPECT_EQ(ub.count(), 2u);
+
+    std::string raw = tmp.read("users.dat");
+    ASSERT_EQ(raw.size(), 2048u);
+    EXPECT_EQ(raw.substr(0x004, 11), std::string("Anna Smith\0", 11));
+    EXPECT_EQ(static_cast<unsigned char>(raw[0x060]), 0x34);
+    EXPECT_EQ(static_cast<unsigned char>(raw[0x061]), 0x12);
+    EXPECT_EQ(raw.substr(0x1f4, 9), std::string("555-1234\0", 9));
+    EXPECT_EQ(le32(raw, 0x238), 0x01020304u);
+    EXPECT_EQ(raw.substr(0x1f1, 3), std::string("\x11\x04\x51", 3));
+    EXPECT_EQ(raw.substr(1024 + 0x004, 10), "Bert Jones");
+
+    User back;
+    ASSERT_TRUE(ub.read(0, back));
+    EXPECT_EQ(std::memcmp(&back, &a, sizeof(User)), 0);
+}
+
+TEST_F(UserBaseTest, WriteChangesOnlyThatRecordInPlace) {
+    for (const char* n : {"One", "Two", "Three"})
+        ASSERT_GE(ub.append(makeuser(n)), 0);
+    std::string before = tmp.read("users.dat");
+    User two = makeuser("Two");
+    setfield(two.city, "Utrecht");
+    ASSERT_TRUE(ub.write(1, two)) << ub.error();
+    std::string after = tmp.read("users.dat");
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.substr(0, 1024), before.substr(0, 1024));
+    EXPECT_EQ(after.substr(2048), before.substr(2048));
+    EXPECT_EQ(after.substr(1024 + 0x096, 8), std::string("Utrecht\0", 8));
+}
+
+TEST_F(UserBaseTest, RecordsThatDoNotExistAreNeitherReadNorWritten) {
+    ASSERT_EQ(ub.append(makeuser("Only")), 0);
+    User u;
+    EXPECT_FALSE(ub.read(1, u));
+    EXPECT_FALSE(ub.fetch(1, u));
+    EXPECT_FALSE(ub.write(1, u));
+    EXPECT_FALSE(ub.write(5, u));
+    EXPECT_EQ(tmp.read("users.dat").size(), 1024u);
+}
+
+TEST_F(UserBaseTest, TornLastRecordIsNotCountedAndTheNextAppendReplacesIt) {
+    ASSERT_EQ(ub.append(makeuser("Whole")), 0);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        out << std::string(100, 'x');
+    }
+    EXPECT_EQ(ub.count(), 1u);
+    User u;
+    EXPECT_FALSE(ub.read(1, u));
+    EXPECT_EQ(ub.append(makeuser("Next")), 1);
+    EXPECT_EQ(tmp.read("users.dat").size(), 2048u);
+    ASSERT_TRUE(ub.read(1, u));
+    EXPECT_STREQ(u.name, "Next");
+}
+
+TEST_F(UserBaseTest, FindByNameIgnoresCaseOfLettersOnly) {
+    for (const char* n : {"Anna Smith", "BERT JONES", "Cees-1"})
+        ASSERT_GE(ub.append(makeuser(n)), 0);
+    struct Case {
+        const char* name;
+        std::int64_t want;
+    } cases[] = {{"anna smith", 0}, {"Bert Jones", 1},   {"CEES-1", 2},
+                 {"Anna", -1},      {"Anna Smith ", -1}, {"", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ub.findbyname(c.name), c.want) << c.name;
+}
+
+TEST_F(UserBaseTest, FindByNameStopsAtTheFieldWhenTheNameFillsIt) {
+    User u{};
+    std::memset(u.name, 'z', sizeof u.name); // no terminator in the field
+    u.password[0] = 'p';
+    ASSERT_EQ(ub.append(u), 0);
+    EXPECT_EQ(ub.findbyname(std::string(sizeof u.name, 'Z')), 0);
+    EXPECT_EQ(ub.findbyname(std::string(sizeof u.name, 'z') + "p"), -1);
+}
+
+TEST_F(UserBaseTest, FetchScansInOrderAndSeesLaterChangesWhenGoingBack) {
+    const std::uint32_t n = UserBase::chunkrecords * 2 + 5;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        User u = makeuser("User " + std::to_string(i));
+        ASSERT_EQ(ub.append(u), static_cast<std::int64_t>(i));
+    }
+    User u;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        ASSERT_TRUE(ub.fetch(i, u)) << i;
+        EXPECT_EQ(std::string(u.name), "User " + std::to_string(i));
+    }
+    EXPECT_FALSE(ub.fetch(n, u));
+
+    // Another node changes record 3 and appends one: a new scan sees both.
+    UserBase other;
+    ASSERT_TRUE(other.open(file));
+    User changed = makeuser("Changed");
+    ASSERT_TRUE(other.write(3, changed));
+    ASSERT_EQ(other.append(makeuser("Newest")), static_cast<std::int64_t>(n));
+    ASSERT_TRUE(ub.fetch(3, u));
+    EXPECT_STREQ(u.name, "Changed");
+    ASSERT_TRUE(ub.fetch(n, u));
+    EXPECT_STREQ(u.name, "Newest");
+}
+
+TEST_F(UserBaseTest, WriteWaitsForALockHeldOnTheRecord) {
+    ASSERT_EQ(ub.append(makeuser("First")), 0);
+    ASSERT_EQ(ub.append(makeuser("Second")), 1);
+
+    // Another node holds the lock on record 1.
+    int fd = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 1024;
+    fl.l_len = 1024;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        ub.write(1, makeuser("Rewritten"));
+        done = true;
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!lockwaiter(file) && !done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_FALSE(done) << "the write did not wait for the lock";
+    EXPECT_EQ(tmp.read("users.dat").substr(1024 + 4, 7), std::string("Second\0", 7));
+
+    fl.l_type = F_UNLCK;
+    ::fcntl(fd, F_OFD_SETLK, &fl);
+    writer.join();
+    ::close(fd);
+    User u;
+    ASSERT_TRUE(ub.read(1, u));
+    EXPECT_STREQ(u.name, "Rewritten");
+}

@@ -1,0 +1,187 @@
+// The presenter.
+#include "presenter.h"
+
+#include "cp437.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+void number(std::string& out, int n) {
+    out += std::to_string(n);
+}
+
+// The length of a cursor movement written with a count: ESC [ n X, the count left out for 1.
+int countedlength(int n) {
+    return n == 1 ? 3 : 3 + static_cast<int>(std::to_string(n).size());
+}
+
+void counted(std::string& out, int n, char final) {
+    out += "\x1b[";
+    if (n != 1) number(out, n);
+    out += final;
+}
+
+} // namespace
+
+std::uint32_t vgargb(int colour) {
+    static const std::uint32_t palette[16] = {
+        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+    };
+    return palette[colour & 15];
+}
+
+int ansicolour(int pc) {
+    return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8);
+}
+
+void Presenter::setattr(std::string& out, std::uint8_t a) {
+    if (attr == a) return;
+    int fg = a & 15, bg = a >> 4;
+    bool newfg = attr < 0 || (attr & 15) != fg;
+    bool newbg = attr < 0 || (attr >> 4) != bg;
+    out += "\x1b[";
+    if (attr < 0) out += "0;";
+    auto colour = [&](int c, bool background) {
+        if (depth == ColourDepth::truecolor) {
+            std::uint32_t rgb = vgargb(c);
+            out += background ? "48;2;" : "38;2;";
+            number(out, static_cast<int>(rgb >> 16));
+            out += ';';
+            number(out, static_cast<int>((rgb >> 8) & 0xFF));
+            out += ';';
+            number(out, static_cast<int>(rgb & 0xFF));
+        } else {
+            int ansi = ansicolour(c);
+            number(out, (ansi & 8 ? (background ? 100 : 90) : (background ? 40 : 30)) + (ansi & 7));
+        }
+    };
+    if (newfg) colour(fg, false);
+    if (newfg && newbg) out += ';';
+    if (newbg) colour(bg, true);
+    out += 'm';
+    attr = a;
+}
+
+// Moves the terminal's cursor to (x, y) by the shortest of the usual ways. want is the picture
+// being drawn: cells between the cursor and the target that already show what they should may
+// be written again instead of moving over them, when that is shorter.
+void Presenter::moveto(std::string& out, int x, int y, const std::uint8_t* want) {
+    if (curx == x && cury == y) return;
+    std::string best = "\x1b[";
+    if (y != 1 || x != 1) {
+        number(best, y);
+        if (x != 1) {
+            best += ';';
+            number(best, x);
+        }
+    }
+    best += 'H';
+    auto consider = [&](const std::string& s) {
+        if (s.size() < best.size()) best = s;
+    };
+    if (cury > 0 && curx > 0) {
+        // Horizontal part on the target row, starting from column `from`.
+        auto horizontal = [&](int from, std::string s, bool rewrite) {
+            if (from == x) return s;
+            if (x == 1) return s + "\r";
+            std::string h;
+            if (x > from) {
+                counted(h, x - from, 'C');
+                if (rewrite) {
+                    std::string r;
+                    bool same = true;
+                    for (int c = from; c < x && same; ++c) {
+                        int cell = ((y - 1) * columns + c - 1) * 2;
+                        same = want[cell + 1] == attr && shown[cell] == want[cell] &&
+                               shown[cell + 1] == want[cell + 1];
+                        if (same) appendutf8(r, want[cell]);
+                    }
+                    if (same && r.size() < h.size()) h = r;
+                }
+            } else {
+                counted(h, from - x, 'D');
+            }
+            std::string cha = "\x1b[";
+            number(cha, x);
+            cha += 'G';
+            if (cha.size() < h.size()) h = cha;
+            if (static_cast<int>(h.size()) > 1 + countedlength(x - 1) && x > 1) {
+                std::string cr = "\r";
+                counted(cr, x - 1, 'C');
+                if (cr.size() < h.size()) h = cr;
+            }
+            return s + h;
+        };
+        if (y == cury) {
+            consider(horizontal(curx, "", true));
+        } else if (y > cury) {
+            std::string down;
+            if (y - cury == 1)
+                down = "\n";
+            else
+                counted(down, y - cury, 'B');
+            consider(horizontal(curx, down, false));
+        } else {
+            std::string upmove;
+            counted(upmove, cury - y, 'A');
+            consider(horizontal(curx, upmove, false));
+        }
+    }
+    out += best;
+    curx = x;
+    cury = y;
+}
+
+std::string Presenter::frame(const Picture& p) {
+    std::string out;
+    std::uint8_t want[pagebytes];
+    std::memcpy(want, p.page, pagebytes);
+    if (p.pointerx >= 1 && p.pointerx <= columns && p.pointery >= 1 && p.pointery <= rows) {
+        // The mouse driver's text pointer: the cell's colours inverted.
+        want[((p.pointery - 1) * columns + p.pointerx - 1) * 2 + 1] ^= 0x77;
+    }
+    if (!valid) {
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        attr = -1;
+        curx = cury = 1;
+    }
+    for (int y = 1; y <= rows; ++y)
+        for (int x = 1; x <= columns; ++x) {
+            int cell = ((y - 1) * columns + x - 1) * 2;
+            if (valid && shown[cell] == want[cell] && shown[cell + 1] == want[cell + 1]) continue;
+            moveto(out, x, y, want);
+            setattr(out, want[cell + 1]);
+            appendutf8(out, want[cell]);
+            shown[cell] = want[cell];
+            shown[cell + 1] = want[cell + 1];
+            // At the last column the cursor's place depends on the terminal's wrap handling.
+            if (x == columns)
+                curx = cury = 0;
+            else
+                ++curx;
+        }
+    valid = true;
+    int shape = p.blockcursor ? 1 : 3; // blinking block or blinking underline, as on the PC
+    if (p.cursorshown) {
+        moveto(out, p.cursorx, p.cursory, want);
+        if (cursorshape != shape) {
+            out += "\x1b[";
+            number(out, shape);
+            out += " q";
+            cursorshape = shape;
+        }
+        if (cursorstate != 1) out += "\x1b[?25h";
+        cursorstate = 1;
+    } else if (cursorstate != 0) {
+        out += "\x1b[?25l";
+        cursorstate = 0;
+    }
+    return out;
+}
+
+} // namespace pc

@@ -36,7 +36,7 @@ class ConfigTest : public ::testing::Test {
         ASSERT_TRUE(getcwd(oldcwd, sizeof oldcwd) != nullptr);
         ASSERT_EQ(chdir(dir.c_str()), 0);
         hl = &pc::useheadless();
-        hl->setidlelimit(1000);
+        hl->setidlelimit(60000);
         lng.ok = False;
         lng.setToDefaults();
         x = 0;

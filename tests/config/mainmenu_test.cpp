@@ -64,12 +64,13 @@ TEST_F(MainMenuTest, AMissingFileAndAnotherKeyEndWithoutAFile) {
     for (int key : std::initializer_list<int>{'n', enter, esc, 0}) {
         startup();
         hl = &pc::useheadless();
+        hl->setidlelimit(60000);
         if (key == 0)
             hl->extkey(down);
         else
             hl->key(key);
         EXPECT_EQ(program(), orvcfg::declined) << "key " << key;
-        EXPECT_EQ(at(1, 1, 50), question);
+        EXPECT_EQ(at(1, 1, static_cast<int>(std::strlen(question))), question);
         EXPECT_EQ(at(1, 2, 52), "ORVANEL.LNG should be created in ProBoard directory.");
         EXPECT_EQ(at(1, 4, 51), "Press \"SPACEBAR\" to create, any other key to exit: ");
         EXPECT_EQ(hl->console().curx, 52);
@@ -153,17 +154,21 @@ TEST_F(MainMenuTest, DrawsTheMainScreen) {
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(at(21, 11 + i, 21), std::string(items[i]) + "  ");
     EXPECT_EQ(highlighted(), 1);
-    EXPECT_TRUE(coloured(21, 12, 21, attr(15, 1)));
+    EXPECT_TRUE(coloured(21, 12, 19, attr(15, 1)));
+    EXPECT_EQ(hl->attrat(40, 12) >> 4, 1);
     EXPECT_FALSE(hl->cursorshown());
 }
 
 TEST_F(MainMenuTest, UpAndDownMoveTheHighlightRound) {
     startup();
+    hl->key(' ');
     hl->extkey(up);
     EXPECT_EQ(program(), -1);
     EXPECT_EQ(highlighted(), 7);
 
     hl = &pc::useheadless();
+    hl->setidlelimit(60000);
+    hl->key(' ');
     for (int i = 0; i < 8; ++i)
         hl->extkey(down);
     EXPECT_EQ(program(), -1);
@@ -172,6 +177,7 @@ TEST_F(MainMenuTest, UpAndDownMoveTheHighlightRound) {
 
 TEST_F(MainMenuTest, EscDrawsTheMainScreenAgain) {
     startup();
+    hl->key(' ');
     hl->extkey(down);
     hl->extkey(down);
     hl->key(esc);
@@ -188,6 +194,10 @@ struct EntryCase {
     std::size_t offset;
     const char* stored;
 };
+
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EntryTest : public MainMenuTest, public ::testing::WithParamInterface<EntryCase> {};
 

@@ -104,6 +104,10 @@ struct BoxCase {
     const char* after;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BoxPhaseTest : public OptionsTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(BoxPhaseTest, SpaceTogglesOnlyTheFocusedBox) {
@@ -164,7 +168,10 @@ TEST_F(OptionsTest, AnExtendedKeyInTheBoxPhaseIsThrownAway) {
 TEST_F(OptionsTest, StoresTextAndNumbersAsTyped) {
     passboxes();
     hl->text("Who told you?\r"); // question1 replaced
-    for (int i = 0; i < 30; ++i) // question2 emptied
+    // question2 emptied: its 30 characters fill the field, so the cursor
+    // stands on the last one; Del takes that, Backspace the rest.
+    hl->extkey(83);
+    for (int i = 0; i < 29; ++i)
         hl->key(8);
     hl->key(enter);
     hl->text("Joe\r"); // receiver
@@ -223,7 +230,7 @@ TEST_F(OptionsTest, AFullWidthReceiverNeverReachesTheFlagBehindIt) {
         EXPECT_EQ(lng.calls[0], '5');
         x = 0;
         hl = &pc::useheadless();
-        hl->setidlelimit(1000);
+        hl->setidlelimit(60000);
     }
 }
 

@@ -192,6 +192,10 @@ const ScreenCase screens[] = {
       {2327, 26, 55, 17, 23}}},
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // A marker text for field i that tells the fields apart.
 std::string marker(std::size_t i) {
     return "m" + std::to_string(i) + "x";
@@ -290,7 +294,8 @@ TEST_P(TextScreenTest, AltNStoresAndEditsTheScreenAgainWithTheNewValues) {
     std::string shown = "Changed";
     shown.resize(s.fields[0].length, ' ');
     EXPECT_EQ(at(s.fields[0].col, s.fields[0].row, s.fields[0].length), shown);
-    EXPECT_EQ(at(s.fields.back().col, s.fields.back().row, 4), marker(s.fields.size() - 1) + " ");
+    std::string last = marker(s.fields.size() - 1) + " ";
+    EXPECT_EQ(at(s.fields.back().col, s.fields.back().row, static_cast<int>(last.size())), last);
     // Rebuilt: the question is not on the screen again yet.
     EXPECT_EQ(at(27, srow(s.questionrow), 27), std::string(27, ' '));
 }

@@ -1,0 +1,248 @@
+// ORVCFG end to end: the real program in a tmux pane on a temporary
+// directory, driven by keys, checked by what the pane shows and by the file
+// it leaves behind.
+#include "functies.h"
+#include "tmux.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#ifndef ORVCFG_BINARY
+#error ORVCFG_BINARY names the program under test
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Tmux;
+
+const char* const question = "Press \"SPACEBAR\" to create, any other key to exit:";
+const char* const asked = "Press ALT-Y or ALT-N";
+
+std::string defaults() {
+    Language d(nullptr);
+    d.setToDefaults();
+    std::string bytes(d.data, Language::datasize);
+    d.ok = False;
+    return bytes;
+}
+
+class OrvcfgE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!e2e::tmuxavailable()) GTEST_SKIP() << "tmux is not installed";
+        char pattern[] = "/tmp/orvcfg-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        tmux.reset();
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    // Starts the program in the directory. When it ends, its status and the
+    // terminal's settings are written down and the pane stays open.
+    void start() {
+        tmux = std::make_unique<Tmux>();
+        std::string command = std::string("'") + ORVCFG_BINARY + "'; echo $? > status.txt; " +
+                              "stty -a > stty.txt; echo ended; exec cat";
+        ASSERT_TRUE(tmux->start(dir, command));
+    }
+    // The program's exit status once it has ended, -1 if it does not end.
+    int status() {
+        fs::path p = fs::path(dir) / "status.txt";
+        if (!tmux->waitfor([&] { return fs::exists(p) && fs::file_size(p) > 0; })) return -1;
+        std::ifstream in(p);
+        int s = -1;
+        in >> s;
+        return s;
+    }
+    std::string file() {
+        std::ifstream in(fs::path(dir) / "orvanel.lng", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void writefile(const std::string& bytes) {
+        std::ofstream(fs::path(dir) / "orvanel.lng", std::ios::binary) << bytes;
+    }
+    // The main menu is up with its highlight on entry 1 and nowhere else.
+    bool menuonfirstentry() {
+        auto rows = tmux->screen(true);
+        if (rows.size() < 18) return false;
+        auto plain = tmux->screen();
+        if (plain[10].find("Standard Questions") == std::string::npos) return false;
+        return e2e::backgroundat(rows[10], 22) == 5 && e2e::backgroundat(rows[11], 22) == 4 &&
+               e2e::backgroundat(rows[16], 22) == 4;
+    }
+    bool highlighted(int entry) {
+        auto rows = tmux->screen(true);
+        return rows.size() >= 18 && e2e::backgroundat(rows[9 + entry], 22) == 5;
+    }
+    void mainmenu() {
+        ASSERT_TRUE(tmux->waitfor([&] { return menuonfirstentry(); })) << tmux->dump();
+    }
+    void saveandexit() {
+        tmux->keys({"Down", "Down", "Down", "Down", "Down", "Down"});
+        ASSERT_TRUE(tmux->waitfor([&] { return highlighted(7); })) << tmux->dump();
+        tmux->keys({"Enter"});
+    }
+    // The terminal is back to normal: main screen, cursor on, cooked mode.
+    void givenbackclean() {
+        ASSERT_TRUE(tmux->waitfortext("ended")) << tmux->dump();
+        EXPECT_EQ(tmux->display("#{alternate_on}"), "0");
+        EXPECT_EQ(tmux->display("#{cursor_flag}"), "1");
+        std::ifstream in(fs::path(dir) / "stty.txt");
+        std::string stty((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+        EXPECT_EQ(stty.find("-icanon"), std::string::npos) << stty;
+        EXPECT_EQ(stty.find("-echo "), std::string::npos) << stty;
+    }
+    // Types a text into the field that has the cursor, then Enter.
+    void field(const std::string& text) {
+        tmux->type(text);
+        tmux->keys({"Enter"});
+    }
+    void enters(int n) {
+        for (int i = 0; i < n; ++i)
+            tmux->keys({"Enter"});
+    }
+
+    std::string dir;
+    std::unique_ptr<Tmux> tmux;
+};
+
+TEST_F(OrvcfgE2E, NoFileAndAnotherKeyLeavesNoFile) {
+    start();
+    ASSERT_TRUE(tmux->waitfortext(question)) << tmux->dump();
+    EXPECT_NE(tmux->dump().find("File ORVANEL.LNG not found in ProBoard directory!"),
+              std::string::npos);
+    tmux->type("q");
+    EXPECT_EQ(status(), 1);
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "orvanel.lng"));
+    givenbackclean();
+}
+
+TEST_F(OrvcfgE2E, NoFileSpaceThenSaveAndExitCreatesTheDefaults) {
+    start();
+    ASSERT_TRUE(tmux->waitfortext(question)) << tmux->dump();
+    tmux->keys({"Space"});
+    mainmenu();
+    saveandexit();
+    EXPECT_EQ(status(), 0);
+    std::string bytes = file();
+    EXPECT_EQ(bytes.size(), Language::datasize);
+    EXPECT_EQ(bytes, defaults());
+    givenbackclean();
+}
+
+TEST_F(OrvcfgE2E, ALongerFileIsCutToTheRecord) {
+    std::string bytes = defaults();
+    bytes.replace(0, 5, "Where");
+    writefile(bytes + std::string(300, 'z'));
+    start();
+    mainmenu();
+    EXPECT_EQ(tmux->dump().find(question), std::string::npos);
+    saveandexit();
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(file(), bytes);
+}
+
+TEST_F(OrvcfgE2E, EscInTheMainMenuDrawsItAgain) {
+    writefile(defaults());
+    start();
+    mainmenu();
+    tmux->keys({"Down", "Down"});
+    ASSERT_TRUE(tmux->waitfor([&] { return highlighted(3); })) << tmux->dump();
+    tmux->keys({"Escape"});
+    mainmenu();
+    // Still running, and still the same file.
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "status.txt"));
+    saveandexit();
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(file(), defaults());
+}
+
+TEST_F(OrvcfgE2E, EditsOnEachKindOfScreenLandInTheFile) {
+    writefile(defaults());
+    start();
+    mainmenu();
+
+    // A text screen: the first of its fields.
+    tmux->keys({"Enter"});
+    ASSERT_TRUE(tmux->waitfortext("Stand.Questions")) << tmux->dump();
+    field("Your street?");
+    enters(17);
+    ASSERT_TRUE(tmux->waitfortext(asked)) << tmux->dump();
+    tmux->keys({"M-y"});
+    mainmenu();
+
+    // The two-column text screen: a field of the right-hand column.
+    tmux->keys({"Down", "Down", "Down"});
+    ASSERT_TRUE(tmux->waitfor([&] { return highlighted(4); })) << tmux->dump();
+    tmux->keys({"Enter"});
+    ASSERT_TRUE(tmux->waitfortext("User info.")) << tmux->dump();
+    enters(12);
+    field("Calls:");
+    enters(6);
+    ASSERT_TRUE(tmux->waitfortext(asked)) << tmux->dump();
+    // ALT-N first: the screen comes again with the new value, then ALT-Y.
+    tmux->keys({"M-n"});
+    ASSERT_TRUE(tmux->waitfor([&] { return tmux->dump().find(asked) == std::string::npos; }))
+        << tmux->dump();
+    EXPECT_NE(tmux->dump().find("Calls:"), std::string::npos);
+    enters(19);
+    ASSERT_TRUE(tmux->waitfortext(asked)) << tmux->dump();
+    tmux->keys({"M-y"});
+    mainmenu();
+
+    // The options screen: a check box, a text field and a number.
+    tmux->keys({"Down", "Down", "Down", "Down", "Down"});
+    ASSERT_TRUE(tmux->waitfor([&] { return highlighted(6); })) << tmux->dump();
+    tmux->keys({"Enter"});
+    ASSERT_TRUE(tmux->waitfortext("Pasw.Message ON:")) << tmux->dump();
+    tmux->keys({"Enter", "Space", "Enter", "Enter", "Enter"}); // DOB check off
+    enters(2);
+    field("Co-sysop");
+    field("250");
+    enters(3);
+    ASSERT_TRUE(tmux->waitfortext(asked)) << tmux->dump();
+    tmux->keys({"Escape", "y"}); // ALT-Y as a terminal without Alt types it
+    mainmenu();
+
+    saveandexit();
+    EXPECT_EQ(status(), 0);
+    std::string expected = defaults();
+    auto put = [&](std::size_t offset, std::size_t width, const std::string& text) {
+        expected.replace(offset, width, std::string(width, '\0'));
+        expected.replace(offset, text.size(), text);
+    };
+    put(0, 35, "Your street?");
+    put(2171, 26, "Calls:");
+    put(2426, 20, "Co-sysop");
+    expected[2446] = 'N';
+    expected.replace(2415, 3, "250");
+    std::string bytes = file();
+    ASSERT_EQ(bytes.size(), Language::datasize);
+    for (std::size_t i = 0; i < Language::datasize; ++i)
+        ASSERT_EQ(bytes[i], expected[i]) << "offset " << i;
+    givenbackclean();
+}
+
+TEST_F(OrvcfgE2E, AFileThatCannotBeWrittenStillGivesTheTerminalBack) {
+    // A directory in the file's place loads as an empty record and cannot be
+    // written.
+    fs::create_directory(fs::path(dir) / "orvanel.lng");
+    start();
+    mainmenu();
+    saveandexit();
+    EXPECT_EQ(status(), 0);
+    EXPECT_TRUE(fs::is_directory(fs::path(dir) / "orvanel.lng"));
+    givenbackclean();
+}
+
+} // namespace

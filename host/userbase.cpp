@@ -210,6 +210,33 @@ bool UserBase::write(std::uint32_t i, const User& in) {
     return ok;
 }
 
+bool UserBase::update(std::uint32_t i, const std::function<void(User&)>& change) {
+    if (fd < 0) {
+        lasterror = "the user base is not open";
+        return false;
+    }
+    std::uint64_t start = std::uint64_t{i} * recordsize;
+    if (!lock(F_WRLCK, start, recordsize)) return false;
+    User u;
+    std::size_t got = 0;
+    bool ok = fullpread(fd, reinterpret_cast<unsigned char*>(&u), recordsize,
+                        static_cast<off_t>(start), got);
+    if (!ok) {
+        fail("cannot read the user base");
+    } else if (got != recordsize) {
+        lasterror = "no user record " + std::to_string(i);
+        ok = false;
+    } else {
+        change(u);
+        if (!fullpwrite(fd, reinterpret_cast<const unsigned char*>(&u), recordsize,
+                        static_cast<off_t>(start)))
+            ok = fail("cannot write the user base");
+    }
+    unlock(start, recordsize);
+    chunkcount = 0;
+    return ok;
+}
+
 std::int64_t UserBase::append(const User& in) {
     if (fd < 0) {
         lasterror = "the user base is not open";

@@ -11,6 +11,7 @@
 #include "host.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,10 @@ class UserBase {
     // Writes record i in place under an exclusive lock on its range. Only
     // existing records are written.
     bool write(std::uint32_t i, const User& in);
+    // Reads record i, lets change alter it and writes it back, all under
+    // one exclusive lock, so a change made meanwhile by another node is not
+    // overwritten with an older copy.
+    bool update(std::uint32_t i, const std::function<void(User&)>& change);
     // Appends a record and returns its number, or -1. Two appenders never
     // get the same number.
     std::int64_t append(const User& in);

@@ -228,3 +228,21 @@ TEST_F(UserBaseTest, WriteWaitsForALockHeldOnTheRecord) {
     ASSERT_TRUE(ub.read(1, u));
     EXPECT_STREQ(u.name, "Rewritten");
 }
+
+TEST_F(UserBaseTest, UpdateChangesTheStoredCopyAndKeepsOtherChanges) {
+    ASSERT_EQ(ub.append(makeuser("Caller")), 0);
+    UserBase door;
+    ASSERT_TRUE(door.open(file));
+    User changed = makeuser("Caller");
+    setfield(changed.city, "Leiden");
+    ASSERT_TRUE(door.write(0, changed));
+    ASSERT_TRUE(ub.update(0, [](User& u) { u.timescalled += 1; }));
+    ASSERT_TRUE(ub.update(0, [](User& u) { u.timescalled += 1; }));
+    User u;
+    ASSERT_TRUE(ub.read(0, u));
+    EXPECT_STREQ(u.city, "Leiden");
+    EXPECT_EQ(u.timescalled, 2u);
+    bool called = false;
+    EXPECT_FALSE(ub.update(1, [&](User&) { called = true; }));
+    EXPECT_FALSE(called);
+}

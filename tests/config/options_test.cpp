@@ -152,6 +152,18 @@ TEST_F(OptionsTest, ThePhaseEndsOnTheFourthEnterWithTheCursorInTheFirstBox) {
     EXPECT_EQ(box(8), "[ ]");
 }
 
+TEST_F(OptionsTest, AnotherKeyThrowsAwayWhatIsWaitingWithIt) {
+    flags('N', 'N', 'N', 'N');
+    hl->text("x "); // the Space is waiting when x is read
+    hl->pause(20);
+    hl->text("\r\r\r\r");
+    passfields();
+    hl->altkey('y');
+
+    ASSERT_TRUE(runs(configureren));
+    EXPECT_EQ(stored(), "NNNN");
+}
+
 TEST_F(OptionsTest, AnExtendedKeyInTheBoxPhaseIsThrownAway) {
     flags('N', 'N', 'N', 'N');
     hl->extkey(80); // Down: 0, then 80 is discarded with it

@@ -352,11 +352,17 @@ TEST_F(AnswerTest, AKeyWithoutAltThrowsAwayEverythingWaiting) {
     enters();
     hl->pause(50);
     hl->key('Y');
-    hl->altkey('y'); // already waiting when Y is read: discarded with it
+    hl->key('Q');
+    hl->altkey('y'); // already waiting when Y is read: discarded with Q
+    hl->pause(50);
+    hl->altkey('n');
+    hl->pause(200);
+    hl->text("Again\r\r\r\r");
+    hl->altkey('y');
 
-    EXPECT_FALSE(runs(bbsinfo));
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(hl->keyswaiting(), 0u);
+    ASSERT_TRUE(runs(bbsinfo));
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(std::string(lng.zin18), "Again");
 }
 
 TEST_F(AnswerTest, AltNThenAltYStoresTheSecondPass) {

@@ -1,0 +1,42 @@
+#include "hangup.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+int pipefds[2] = {-1, -1};
+volatile std::sig_atomic_t seen = 0;
+
+extern "C" void onhangup(int) {
+    seen = 1;
+    const int saved = errno;
+    const char b = 1;
+    // Non-blocking: a full pipe already wakes the waiter.
+    [[maybe_unused]] ssize_t n = ::write(pipefds[1], &b, 1);
+    errno = saved;
+}
+} // namespace
+
+int installhangupsignals() {
+    if (pipefds[0] >= 0) return pipefds[0];
+    if (::pipe2(pipefds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    struct sigaction sa {};
+    sa.sa_handler = onhangup;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGHUP, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    ::sigaction(SIGPIPE, &ign, nullptr);
+    return pipefds[0];
+}
+
+int hangupfd() {
+    return pipefds[0];
+}
+bool hangupseen() {
+    return seen != 0;
+}

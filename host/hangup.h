@@ -1,0 +1,13 @@
+// Hang-up signals. SIGHUP and SIGTERM (which BBSes send after SIGHUP) only
+// note the hang-up and wake any wait on hangupfd(); the session then ends
+// the run through the door's early exit, so files are never left
+// half-written by a signal. SIGPIPE is ignored: a write to a closed socket
+// fails instead.
+#pragma once
+
+// Installs the handlers (once) and returns the descriptor that becomes
+// readable on a hang-up.
+int installhangupsignals();
+// The descriptor of installhangupsignals(), or -1 before.
+int hangupfd();
+bool hangupseen();

@@ -1,0 +1,122 @@
+#include "input_decoder.h"
+
+#include "cp437.h"
+
+namespace {
+// A sequence longer than this is not a key: it is dropped as one refusal.
+constexpr int longest = 64;
+} // namespace
+
+void InputDecoder::endsequence(std::vector<Key>& out) {
+    state_ = State::Ground;
+    length_ = 0;
+    out.push_back(Key{Key::Refused});
+}
+
+void InputDecoder::expire(std::vector<Key>& out) {
+    if (state_ != State::Ground) endsequence(out);
+}
+
+void InputDecoder::ground(unsigned char b, std::vector<Key>& out) {
+    const bool aftercr = aftercr_;
+    aftercr_ = b == '\r';
+    if (b == '\r') return out.push_back(Key{Key::Enter});
+    // CR LF and CR NUL are one Enter; a lone LF is Enter too.
+    if (b == '\n' || b == 0) {
+        if (!aftercr) out.push_back(Key{b == '\n' ? Key::Enter : Key::Refused});
+        return;
+    }
+    if (b == 0x08 || b == 0x7F) return out.push_back(Key{Key::Backspace});
+    if (b == 0x15 || b == 0x18) return out.push_back(Key{Key::KillLine}); // Ctrl-U, Ctrl-X
+    if (b == 0x1B) {
+        state_ = State::Escape;
+        length_ = 1;
+        return;
+    }
+    if (b < 0x20) return out.push_back(Key{Key::Refused});
+    if (b < 0x80 || charset_ == Charset::cp437) return out.push_back(Key{Key::Char, b});
+    // A UTF-8 lead byte. The range allowed for the next byte keeps out
+    // overlong forms, surrogates and code points above U+10FFFF.
+    lo_ = 0x80;
+    hi_ = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        need_ = 1;
+        code_ = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need_ = 2;
+        code_ = b & 0x0F;
+        if (b == 0xE0) lo_ = 0xA0;
+        if (b == 0xED) hi_ = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need_ = 3;
+        code_ = b & 0x07;
+        if (b == 0xF0) lo_ = 0x90;
+        if (b == 0xF4) hi_ = 0x8F;
+    } else {
+        return out.push_back(Key{Key::Refused});
+    }
+    state_ = State::Utf8;
+    length_ = 1;
+}
+
+void InputDecoder::feed(unsigned char b, std::vector<Key>& out) {
+    switch (state_) {
+    case State::Ground: return ground(b, out);
+    case State::Escape:
+        aftercr_ = false;
+        ++length_;
+        if (b == '[') {
+            state_ = State::Csi;
+        } else if (b == 'O') {
+            state_ = State::Ss3;
+        } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
+            state_ = State::String;
+        } else if (b >= 0x20 && b < 0x7F) {
+            endsequence(out); // Alt and a key
+        } else {
+            // A control byte or a non-ASCII byte cuts the escape short and
+            // counts on its own.
+            endsequence(out);
+            ground(b, out);
+        }
+        return;
+    case State::Csi:
+        if (b >= 0x20 && b <= 0x3F && ++length_ < longest) return;
+        endsequence(out);
+        // A byte that cannot be part of the sequence is a key of its own.
+        if (b < 0x20 || b > 0x7E) ground(b, out);
+        return;
+    case State::Ss3:
+        endsequence(out);
+        if (b < 0x20 || b > 0x7E) ground(b, out);
+        return;
+    case State::String:
+        // A terminal report ends with BEL or ESC backslash.
+        if (b == 0x07) return endsequence(out);
+        if (b == 0x1B) {
+            state_ = State::StringEscape;
+            return;
+        }
+        if (++length_ >= longest) endsequence(out);
+        return;
+    case State::StringEscape: return endsequence(out);
+    case State::Utf8:
+        if (b < lo_ || b > hi_) {
+            // A cut-off character is refused, and the byte starts afresh.
+            endsequence(out);
+            ground(b, out);
+            return;
+        }
+        code_ = (code_ << 6) | (b & 0x3F);
+        lo_ = 0x80;
+        hi_ = 0xBF;
+        if (--need_ > 0) return;
+        state_ = State::Ground;
+        length_ = 0;
+        if (auto c = cp437::fromunicode(code_))
+            out.push_back(Key{Key::Char, *c});
+        else
+            out.push_back(Key{Key::Refused});
+        return;
+    }
+}

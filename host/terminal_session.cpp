@@ -1,0 +1,241 @@
+#include "terminal_session.h"
+
+#include "answertext.h"
+#include "palette.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Output is sent when this much has gathered, and before every wait.
+constexpr std::size_t sendsize = 4096;
+} // namespace
+
+TerminalSession::TerminalSession(Link& link, HostStore& store, const TerminalOptions& options)
+    : link_(link), store_(store), options_(options), encoder_(options.charset),
+      decoder_(options.charset), start_(link.nowms()) {
+    lastkey_ = start_;
+    if (options_.resetscreen) encoder_.reset();
+}
+
+TerminalSession::~TerminalSession() {
+    flush();
+    if (currentsession() == this) setsession(nullptr);
+}
+
+void TerminalSession::flush() noexcept {
+    std::string bytes = encoder_.take();
+    if (gone_ || bytes.empty()) return;
+    if (options_.telnet) bytes = telnetescape(bytes);
+    if (!link_.write(bytes)) gone_ = true;
+}
+
+void TerminalSession::end(End why) {
+    if (ended_ == End::None) ended_ = why;
+    if (why == End::Hangup) gone_ = true;
+    throw EarlyExit{};
+}
+
+void TerminalSession::send() {
+    flush();
+    if (gone_) end(End::Hangup);
+}
+
+void TerminalSession::text(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        switch (c) {
+        case 0x0c: encoder_.clearscreen(); break;
+        case '\n': encoder_.newline(); break;
+        case '\r': encoder_.carriagereturn(); break;
+        case 0x07: encoder_.bell(); break;
+        case 0x01:
+        case 0x02:
+        case 0x03:
+        case 0x06: encoder_.setattribute(colourattribute(c)); break;
+        case 0x09:
+            // Only a final tab asks for ENTER; another shows nothing.
+            if (i + 1 == bytes.size()) waitenter();
+            break;
+        default: encoder_.put(c); break;
+        }
+        if (encoder_.pending().size() >= sendsize) send();
+    }
+}
+
+void TerminalSession::movecursor(int column, int row) {
+    encoder_.moveto(column, row);
+}
+void TerminalSession::setcolour(int colour) {
+    encoder_.setattribute(colourattribute(colour));
+}
+void TerminalSession::setattrib(int attribute) {
+    encoder_.setattribute(static_cast<std::uint8_t>(attribute));
+}
+void TerminalSession::clearline() {
+    encoder_.clearline();
+}
+
+void TerminalSession::checktime() {
+    if (options_.timeleftms >= 0 &&
+        link_.nowms() >= start_ + static_cast<std::uint64_t>(options_.timeleftms))
+        end(End::TimeUp);
+}
+
+Key TerminalSession::readkey() {
+    std::string raw, data;
+    for (;;) {
+        if (!keys_.empty()) {
+            Key k = keys_.front();
+            keys_.pop_front();
+            return k;
+        }
+        send();
+        beforeinput();
+        const std::uint64_t now = link_.nowms();
+        checktime();
+        // The nearest of: the idle limit, the end of the caller's time, the
+        // rest of a pending escape sequence.
+        std::uint64_t until = UINT64_MAX;
+        if (options_.idlems > 0) until = lastkey_ + options_.idlems;
+        if (options_.timeleftms >= 0)
+            until = std::min(until, start_ + static_cast<std::uint64_t>(options_.timeleftms));
+        if (decoder_.pending())
+            until = std::min<std::uint64_t>(until, now + InputDecoder::sequencewait);
+        int wait = -1;
+        if (until != UINT64_MAX)
+            wait =
+                until <= now ? 0 : static_cast<int>(std::min<std::uint64_t>(until - now, 1u << 30));
+        raw.clear();
+        switch (link_.read(raw, wait)) {
+        case Link::Read::Hangup: end(End::Hangup);
+        case Link::Read::Timeout: {
+            const std::uint64_t after = link_.nowms();
+            if (decoder_.pending()) {
+                decoded_.clear();
+                decoder_.expire(decoded_);
+                keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+            }
+            checktime();
+            if (options_.idlems > 0 && after >= lastkey_ + options_.idlems) end(End::Idle);
+            break;
+        }
+        case Link::Read::Data: {
+            lastkey_ = link_.nowms();
+            data.clear();
+            if (options_.telnet)
+                telnet_.input(raw, data);
+            else
+                data.swap(raw);
+            decoded_.clear();
+            for (char ch : data)
+                decoder_.feed(static_cast<unsigned char>(ch), decoded_);
+            keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+            break;
+        }
+        }
+    }
+}
+
+void TerminalSession::waitenter() {
+    lastkey_ = link_.nowms();
+    // Keys other than ENTER are ignored.
+    while (readkey().kind != Key::Enter) {
+    }
+}
+
+void TerminalSession::erasebefore() {
+    int column = encoder_.column(), row = encoder_.row();
+    if (column > 1) {
+        --column;
+    } else if (row > 1) {
+        column = AnsiEncoder::columns;
+        --row;
+    } else {
+        return;
+    }
+    encoder_.moveto(column, row);
+    encoder_.blank();
+}
+
+void TerminalSession::askline(char* buffer, int maxlen, int mode) {
+    if (buffer == nullptr) return;
+    if (maxlen < 0) maxlen = 0;
+    LineEditor editor(maxlen, mode);
+    lastkey_ = link_.nowms();
+    while (!editor.done()) {
+        const Key k = readkey();
+        echo_.clear();
+        editor.key(k, echo_);
+        for (const auto& e : echo_) {
+            switch (e.kind) {
+            case LineEditor::Echo::Put: encoder_.put(e.ch); break;
+            case LineEditor::Echo::Erase: erasebefore(); break;
+            case LineEditor::Echo::Refuse: encoder_.bell(); break;
+            }
+        }
+    }
+    // Only a finished line reaches the buffer, and never more than maxlen
+    // characters.
+    const std::string line = editor.text();
+    const std::size_t n = std::min(line.size(), static_cast<std::size_t>(maxlen));
+    std::memcpy(buffer, line.data(), n);
+    buffer[n] = 0;
+}
+
+char TerminalSession::pickkey(const char* keys) {
+    if (keys == nullptr) keys = "";
+    lastkey_ = link_.nowms();
+    for (;;) {
+        const Key k = readkey();
+        unsigned char typed = 0;
+        if (k.kind == Key::Enter) typed = '\r';
+        if (k.kind == Key::Char) typed = k.ch;
+        if (typed != 0)
+            for (const char* p = keys; *p; ++p)
+                if (cp437upper(static_cast<unsigned char>(*p)) == cp437upper(typed)) return *p;
+        encoder_.bell();
+    }
+}
+
+int TerminalSession::askyesno(int dflt) {
+    lastkey_ = link_.nowms();
+    for (;;) {
+        const Key k = readkey();
+        int answer = -1;
+        if (k.kind == Key::Enter) answer = dflt != 0;
+        if (k.kind == Key::Char && cp437upper(k.ch) == 'Y') answer = 1;
+        if (k.kind == Key::Char && cp437upper(k.ch) == 'N') answer = 0;
+        if (answer < 0) {
+            encoder_.bell();
+            continue;
+        }
+        for (char ch : std::string_view(answer ? "Yes" : "No"))
+            encoder_.put(static_cast<unsigned char>(ch));
+        return answer;
+    }
+}
+
+void TerminalSession::waitms(std::uint32_t ms) {
+    send();
+    if (!link_.pause(ms)) end(End::Hangup);
+    checktime();
+}
+
+int TerminalSession::fetchuser(User* buffer, std::int32_t number) {
+    if (buffer == nullptr) return 0;
+    return store_.fetchuser(buffer, number);
+}
+
+void TerminalSession::postmsgfile(const char* from, const char* to, const char* subject, int area,
+                                  int flag) {
+    store_.postmsgfile(from ? from : "", to ? to : "", subject ? subject : "", area, flag);
+}
+
+int TerminalSession::validfirstchar(char c) {
+    return answerstart(static_cast<unsigned char>(c)) ? 1 : 0;
+}
+
+Date TerminalSession::today() {
+    return store_.today();
+}

@@ -1,0 +1,94 @@
+// The terminal session: the host services for a real caller on a terminal
+// or a telnet connection.
+//
+// Output goes through the ANSI encoder (CP437 bytes or UTF-8), input
+// through the telnet filter (on a raw telnet connection), the input decoder
+// and the line editor. The caller hanging up, the idle timeout and the end of
+// the caller's time end the run through the door's early exit; a line
+// being typed when that happens is not stored.
+#pragma once
+
+#include "ansi_encoder.h"
+#include "input_decoder.h"
+#include "line_editor.h"
+#include "link.h"
+#include "session.h"
+#include "telnet.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// The user base, message base and calendar behind the session.
+class HostStore {
+  public:
+    virtual ~HostStore() = default;
+    virtual int fetchuser(User* buffer, std::int32_t number) = 0;
+    virtual void postmsgfile(const char* from, const char* to, const char* subject, int area,
+                             int flag) = 0;
+    virtual Date today() = 0;
+};
+
+struct TerminalOptions {
+    Charset charset = Charset::cp437;
+    bool telnet = false;           // the link is a raw telnet connection
+    std::uint32_t idlems = 300000; // no key for this long ends the run; 0: never
+    std::int64_t timeleftms = -1;  // the caller's time from the start; negative: no limit
+    bool resetscreen = true;       // reset and clear the screen at the start
+};
+
+class TerminalSession : public Session {
+  public:
+    enum class End { None, Hangup, Idle, TimeUp };
+
+    TerminalSession(Link& link, HostStore& store, const TerminalOptions& options);
+    ~TerminalSession() override;
+
+    void text(std::string_view bytes) override;
+    void movecursor(int column, int row) override;
+    void setcolour(int colour) override;
+    void setattrib(int attribute) override;
+    void clearline() override;
+    void askline(char* buffer, int maxlen, int mode) override;
+    char pickkey(const char* keys) override;
+    int askyesno(int dflt) override;
+    void waitms(std::uint32_t ms) override;
+    int fetchuser(User* buffer, std::int32_t number) override;
+    void postmsgfile(const char* from, const char* to, const char* subject, int area,
+                     int flag) override;
+    int validfirstchar(char c) override;
+    Date today() override;
+
+    // Sends what is still buffered; quietly drops it when the caller is gone.
+    void flush() noexcept;
+    // Why the session ended the run, if it did.
+    End ended() const { return ended_; }
+    const AnsiEncoder& encoder() const { return encoder_; }
+
+  protected:
+    // Called before every wait for input, after the output is flushed.
+    virtual void beforeinput() {}
+
+  private:
+    Link& link_;
+    HostStore& store_;
+    TerminalOptions options_;
+    AnsiEncoder encoder_;
+    InputDecoder decoder_;
+    TelnetFilter telnet_;
+    std::deque<Key> keys_;
+    std::vector<Key> decoded_;
+    std::vector<LineEditor::Echo> echo_;
+    std::uint64_t start_;
+    std::uint64_t lastkey_ = 0;
+    End ended_ = End::None;
+    bool gone_ = false;
+
+    void send();
+    Key readkey();
+    void waitenter();
+    void erasebefore();
+    void checktime();
+    [[noreturn]] void end(End why);
+};

@@ -1,0 +1,60 @@
+// orvbbs: the demo BBS and sysop tool. It keeps a BBS directory (bbs.ini,
+// users.dat, the message bases, orvanel.lng), logs callers on and off and
+// runs the door for them, and shows the sysop what the door stored.
+#pragma once
+
+#include "bbsini.h"
+#include "host.h"
+#include "jambase.h"
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvbbs {
+
+// Commands; each returns the process's exit status and reports problems on
+// stderr.
+int init(const std::string& dir);
+int call(const std::string& dir, const std::string& name, const std::vector<std::string>& args,
+         bool ascii);
+int users(const std::string& dir);
+int user(const std::string& dir, const std::string& name);
+int mail(const std::string& dir, int area); // area 0: every area
+
+// The parts the commands are made of.
+
+// The DOOR32.SYS of a local call: user number from 0 (written from 1, as
+// the drop file counts), name, level, emulation ANSI or ASCII, node.
+struct DropInfo {
+    std::uint32_t usernumber = 0;
+    std::string name;
+    unsigned level = 0;
+    bool ansi = true;
+    unsigned node = 1;
+    unsigned minutesleft = 60;
+};
+std::string door32sys(const DropInfo& d);
+
+// Today as the user record keeps dates.
+Date datefrom(std::time_t t);
+// The record of a caller logging on for the first time.
+User newcaller(std::string_view name, const BbsIni& ini, Date today, bool ansi);
+// Why name cannot be a caller's name, or "" when it can.
+std::string badname(std::string_view name);
+// Counts the call in the record: one more call, last called today.
+void logoff(User& u, Date today);
+
+// Bytes of a record or message as the sysop's terminal may show them:
+// printable ASCII as it stands, anything else as \xNN.
+std::string printable(std::string_view bytes);
+// Every field of a record, one "field: value" line each. The password is
+// only said to be set or empty.
+std::string describeuser(const User& u, std::uint32_t number);
+// One line of the user list.
+std::string userline(const User& u, std::uint32_t number);
+// A message's header lines and its text, CR line ends shown as lines.
+std::string describemessage(const jam::Message& m);
+
+} // namespace orvbbs

@@ -1,0 +1,177 @@
+// orvbbs call: logs a caller on, runs the door for them on this terminal
+// and logs them off.
+#include "orvbbs.h"
+#include "userbase.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvbbs {
+
+namespace {
+
+constexpr unsigned maxnodes = 250;
+
+int problem(const std::string& what) {
+    std::fprintf(stderr, "orvbbs: %s\n", what.c_str());
+    return 1;
+}
+
+// The door program: orvanel in the directory of this program.
+std::string doorprogram() {
+    char self[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "";
+    self[n] = 0;
+    return (std::filesystem::path(self).parent_path() / "orvanel").string();
+}
+
+// Takes the first free node: its directory nodeN and the lock on its
+// node.lock, held (through the returned descriptor) for the whole call.
+int takenode(const std::string& dir, unsigned& node, std::string& nodedir, std::string& error) {
+    for (unsigned n = 1; n <= maxnodes; ++n) {
+        std::string d = joinpath(dir, "node" + std::to_string(n));
+        std::error_code ec;
+        std::filesystem::create_directories(d, ec);
+        if (ec) {
+            error = "cannot create " + d + ": " + ec.message();
+            return -1;
+        }
+        int fd = ::open(joinpath(d, "node.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            error = "cannot open " + joinpath(d, "node.lock") + ": " + std::strerror(errno);
+            return -1;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            node = n;
+            nodedir = d;
+            return fd;
+        }
+        ::close(fd);
+    }
+    error = "all " + std::to_string(maxnodes) + " nodes are busy";
+    return -1;
+}
+
+bool writefile(const std::string& path, const std::string& text, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!ok) error = "cannot write " + path;
+    return ok;
+}
+
+// Runs the door in nodedir and waits for it; its wait status, or -1.
+int rundoor(const std::string& program, const std::string& dir, const std::string& dropfile,
+            const std::string& nodedir, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{program, "-d", dir, "-D", dropfile};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    // The caller's hang-up and keyboard signals are for the door; this
+    // process stays to log the caller off.
+    struct sigaction ignore {
+    }, oldint{}, oldquit{}, oldhup{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &oldint);
+    ::sigaction(SIGQUIT, &ignore, &oldquit);
+    ::sigaction(SIGHUP, &ignore, &oldhup);
+
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::sigaction(SIGINT, &oldint, nullptr);
+        ::sigaction(SIGQUIT, &oldquit, nullptr);
+        ::sigaction(SIGHUP, &oldhup, nullptr);
+        if (::chdir(nodedir.c_str()) != 0) ::_exit(126);
+        ::execv(program.c_str(), cargv.data());
+        ::_exit(127);
+    }
+    int status = -1;
+    if (pid > 0)
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    ::sigaction(SIGINT, &oldint, nullptr);
+    ::sigaction(SIGQUIT, &oldquit, nullptr);
+    ::sigaction(SIGHUP, &oldhup, nullptr);
+    return pid > 0 ? status : -1;
+}
+
+} // namespace
+
+int call(const std::string& dirgiven, const std::string& name, const std::vector<std::string>& args,
+         bool ascii) {
+    std::string dir = std::filesystem::absolute(dirgiven).lexically_normal().string();
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    std::string why = badname(name);
+    if (!why.empty()) return problem(why);
+    BbsIni ini;
+    std::string error;
+    if (!ini.load(dir, &error)) return problem(error);
+    std::string program = doorprogram();
+    if (program.empty() || ::access(program.c_str(), X_OK) != 0)
+        return problem("cannot run the door " + program);
+
+    UserBase ub;
+    if (!ub.open(joinpath(dir, "users.dat"))) return problem(ub.error());
+    Date today = datefrom(std::time(nullptr));
+    std::int64_t found = ub.findbyname(name);
+    if (found < 0) {
+        found = ub.append(newcaller(name, ini, today, !ascii));
+        if (found < 0) return problem(ub.error());
+    }
+    auto number = static_cast<std::uint32_t>(found);
+    User u;
+    if (!ub.read(number, u)) return problem(ub.error());
+
+    unsigned node = 0;
+    std::string nodedir;
+    int nodelock = takenode(dir, node, nodedir, error);
+    if (nodelock < 0) return problem(error);
+
+    DropInfo drop;
+    drop.usernumber = number;
+    drop.name = u.name;
+    drop.level = u.level;
+    drop.ansi = (u.flags & (userflag_ansi | userflag_graphics)) != 0;
+    drop.node = node;
+    std::string dropfile = joinpath(nodedir, "DOOR32.SYS");
+    if (!writefile(dropfile, door32sys(drop), error)) {
+        ::close(nodelock);
+        return problem(error);
+    }
+
+    int status = rundoor(program, dir, dropfile, nodedir, args);
+
+    // Log off: count the call in the record as the door left it.
+    bool counted = ub.update(number, [&](User& r) { logoff(r, datefrom(std::time(nullptr))); });
+    ::close(nodelock);
+    if (!counted) return problem(ub.error());
+    if (status == -1) return problem("cannot start the door");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        return problem("cannot run the door " + program);
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        return problem("the door ended with status " + std::to_string(WEXITSTATUS(status)));
+    if (WIFSIGNALED(status))
+        return problem("the door was ended by signal " + std::to_string(WTERMSIG(status)));
+    return 0;
+}
+
+} // namespace orvbbs

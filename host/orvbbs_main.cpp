@@ -1,0 +1,48 @@
+// orvbbs: the demo BBS and sysop tool.
+#include "orvbbs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage() {
+    std::fputs("usage: orvbbs init DIR\n"
+               "       orvbbs call [--ascii] DIR NAME [ARG...]\n"
+               "       orvbbs users DIR\n"
+               "       orvbbs user DIR NAME\n"
+               "       orvbbs mail DIR [AREA]\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> a(argv + 1, argv + argc);
+    if (a.empty()) return usage();
+    const std::string& cmd = a[0];
+    if (cmd == "init" && a.size() == 2) return orvbbs::init(a[1]);
+    if (cmd == "call") {
+        bool ascii = a.size() > 1 && a[1] == "--ascii";
+        std::size_t at = ascii ? 2 : 1;
+        if (a.size() < at + 2) return usage();
+        return orvbbs::call(a[at], a[at + 1], {a.begin() + static_cast<long>(at) + 2, a.end()},
+                            ascii);
+    }
+    if (cmd == "users" && a.size() == 2) return orvbbs::users(a[1]);
+    if (cmd == "user" && a.size() == 3) return orvbbs::user(a[1], a[2]);
+    if (cmd == "mail" && (a.size() == 2 || a.size() == 3)) {
+        int area = 0;
+        if (a.size() == 3) {
+            char* end = nullptr;
+            long v = std::strtol(a[2].c_str(), &end, 10);
+            if (end == a[2].c_str() || *end != 0 || v < 1 || v > 65535) return usage();
+            area = static_cast<int>(v);
+        }
+        return orvbbs::mail(a[1], area);
+    }
+    return usage();
+}

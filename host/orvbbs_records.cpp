@@ -1,0 +1,175 @@
+#include "orvbbs.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace orvbbs {
+
+namespace {
+
+template <std::size_t N> std::string_view field(const char (&f)[N]) {
+    return std::string_view(f, ::strnlen(f, N));
+}
+
+std::string datetext(Date d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02u-%02u-%02u", unsigned{d.day}, unsigned{d.month},
+                  unsigned{d.year});
+    return buf;
+}
+
+} // namespace
+
+std::string door32sys(const DropInfo& d) {
+    std::string out;
+    auto line = [&](const std::string& s) { out += s + "\r\n"; };
+    line("0"); // local: the caller is on this process's stdin and stdout
+    line("0");
+    line("38400");
+    line("ORVBBS 1.0");
+    line(std::to_string(std::uint64_t{d.usernumber} + 1));
+    line(d.name);
+    line(d.name);
+    line(std::to_string(d.level));
+    line(std::to_string(d.minutesleft));
+    line(d.ansi ? "1" : "0");
+    line(std::to_string(d.node));
+    return out;
+}
+
+Date datefrom(std::time_t t) {
+    struct tm tm {};
+    ::localtime_r(&t, &tm);
+    return Date{static_cast<std::uint8_t>(tm.tm_mday), static_cast<std::uint8_t>(tm.tm_mon + 1),
+                static_cast<std::uint8_t>(tm.tm_year % 100)};
+}
+
+std::string badname(std::string_view name) {
+    if (name.empty()) return "the name is empty";
+    if (name.size() >= sizeof(User::name))
+        return "the name is longer than " + std::to_string(sizeof(User::name) - 1) + " characters";
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return "the name holds a control character";
+    if (name.front() == ' ' || name.back() == ' ') return "the name starts or ends with a blank";
+    return "";
+}
+
+User newcaller(std::string_view name, const BbsIni& ini, Date today, bool ansi) {
+    User u{};
+    std::size_t n = name.size() < sizeof u.name - 1 ? name.size() : sizeof u.name - 1;
+    std::memcpy(u.name, name.data(), n);
+    u.level = ini.newlevel;
+    u.dateformat = ini.newdateformat;
+    u.flags = ansi ? userflag_ansi : 0;
+    u.firstlogin = today;
+    return u;
+}
+
+void logoff(User& u, Date today) {
+    u.timescalled += 1;
+    u.lastcalldate = today;
+}
+
+std::string printable(std::string_view bytes) {
+    std::string out;
+    for (char ch : bytes) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", unsigned{c});
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string describeuser(const User& u, std::uint32_t number) {
+    std::string out;
+    auto line = [&](const char* name, const std::string& value) {
+        out += name;
+        out += ": ";
+        out += value;
+        out += '\n';
+    };
+    auto text = [&](const char* name, std::string_view value) { line(name, printable(value)); };
+    auto num = [&](const char* name, std::uint64_t v) { line(name, std::to_string(v)); };
+    const char* sexes[] = {"not given", "male", "female"};
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "0x%08x", unsigned{u.flags});
+
+    num("record", number);
+    text("name", field(u.name));
+    line("password", field(u.password).empty() ? "(empty)" : "(set)");
+    num("level", u.level);
+    text("country", field(u.country));
+    text("city", field(u.city));
+    text("address", field(u.address));
+    text("zipcode", field(u.zipcode));
+    text("extraanswers", field(u.extraanswers));
+    text("bbsdetails", field(u.bbsdetails));
+    line("birthdate", datetext(u.birthdate));
+    text("voicephone", field(u.voicephone));
+    text("dataphone", field(u.dataphone));
+    line("sex", std::to_string(u.sex) + (u.sex < 3 ? std::string(" (") + sexes[u.sex] + ")" : ""));
+    num("dateformat", u.dateformat);
+    num("timescalled", u.timescalled);
+    num("kbdownloaded", u.kbdownloaded);
+    num("kbuploaded", u.kbuploaded);
+    num("msgsposted", u.msgsposted);
+    line("lastcalldate", datetext(u.lastcalldate));
+    line("flags", flags);
+    num("timeused", u.timeused);
+    line("firstlogin", datetext(u.firstlogin));
+    return out;
+}
+
+std::string userline(const User& u, std::uint32_t number) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%5u  %-36s %5u %6u  %s", unsigned{number},
+                  printable(field(u.name)).c_str(), unsigned{u.level}, unsigned{u.timescalled},
+                  datetext(u.lastcalldate).c_str());
+    return buf;
+}
+
+std::string describemessage(const jam::Message& m) {
+    std::string out;
+    out += "#" + std::to_string(m.number) + "  From: " + printable(m.from) +
+           "  To: " + printable(m.to) + "\n";
+    out += "Subject: " + printable(m.subject) + "\n";
+    // The date is the poster's wall clock: shown as it stands, no zone.
+    std::time_t t = m.datewritten;
+    struct tm tm {};
+    ::gmtime_r(&t, &tm);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &tm);
+    out += std::string("Date: ") + date + "\n";
+    std::string attrs;
+    struct {
+        std::uint32_t bit;
+        const char* name;
+    } names[] = {{jam::attr_local, "LOCAL"},
+                 {jam::attr_private, "PRIVATE"},
+                 {jam::attr_typelocal, "TYPELOCAL"},
+                 {jam::attr_deleted, "DELETED"}};
+    for (const auto& n : names)
+        if (m.attribute & n.bit) attrs += std::string(attrs.empty() ? "" : " ") + n.name;
+    out += "Attributes: " + attrs + "\n\n";
+    std::string line;
+    for (char c : m.text) {
+        if (c == '\r') {
+            out += printable(line) + "\n";
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) out += printable(line) + "\n";
+    return out;
+}
+
+} // namespace orvbbs

@@ -1,0 +1,115 @@
+// orvbbs init, users, user and mail.
+#include "functies.h"
+#include "orvbbs.h"
+#include "userbase.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace orvbbs {
+
+namespace {
+
+int problem(const std::string& what) {
+    std::fprintf(stderr, "orvbbs: %s\n", what.c_str());
+    return 1;
+}
+
+// Writes text to path unless the file exists.
+bool writenew(const std::string& path, const std::string& text, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) return true;
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!ok) error = "cannot write " + path;
+    return ok;
+}
+
+} // namespace
+
+int init(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return problem("cannot create " + dir + ": " + ec.message());
+    std::string error;
+    if (!writenew(joinpath(dir, "bbs.ini"), BbsIni::defaulttext(), error)) return problem(error);
+    BbsIni ini;
+    if (!ini.load(dir, &error)) return problem(error);
+    if (!UserBase::create(joinpath(dir, "users.dat"), &error)) return problem(error);
+    for (const auto& [number, base] : ini.areas)
+        if (!jam::create(base, &error))
+            return problem("area " + std::to_string(number) + ": " + error);
+
+    std::string lng = joinpath(dir, "orvanel.lng");
+    if (!std::filesystem::exists(lng)) {
+        Language l(dir.c_str());
+        if (!l) {
+            l.setToDefaults();
+            l.ok = True;
+            l.write();
+        }
+        if (!std::filesystem::exists(lng)) return problem("cannot write " + lng);
+    }
+    std::printf("BBS directory %s is ready.\n", dir.c_str());
+    return 0;
+}
+
+int users(const std::string& dir) {
+    UserBase ub;
+    if (!ub.open(joinpath(dir, "users.dat"))) return problem(ub.error());
+    std::printf("%5s  %-36s %5s %6s  %s\n", "#", "Name", "Level", "Calls", "Last call");
+    User u;
+    std::uint32_t i = 0;
+    for (; ub.fetch(i, u); ++i)
+        std::printf("%s\n", userline(u, i).c_str());
+    std::printf("%u users\n", unsigned{i});
+    return 0;
+}
+
+int user(const std::string& dir, const std::string& name) {
+    UserBase ub;
+    if (!ub.open(joinpath(dir, "users.dat"))) return problem(ub.error());
+    std::int64_t i = ub.findbyname(name);
+    User u;
+    if (i < 0 || !ub.read(static_cast<std::uint32_t>(i), u))
+        return problem("no user named \"" + printable(name) + "\"");
+    std::fputs(describeuser(u, static_cast<std::uint32_t>(i)).c_str(), stdout);
+    return 0;
+}
+
+int mail(const std::string& dir, int area) {
+    BbsIni ini;
+    std::string error;
+    if (!ini.load(dir, &error)) return problem(error);
+    if (area != 0 && ini.areapath(area).empty())
+        return problem("message area " + std::to_string(area) + " is not configured");
+    int status = 0;
+    for (const auto& [number, base] : ini.areas) {
+        if (area != 0 && number != area) continue;
+        std::printf("Area %d (%s)\n", number, printable(base).c_str());
+        jam::BaseHeader hdr;
+        std::vector<jam::Message> msgs;
+        if (!std::filesystem::exists(base + ".jhr")) {
+            std::printf("no messages\n\n");
+            continue;
+        }
+        if (!jam::read(base, hdr, msgs, &error)) {
+            status = problem("area " + std::to_string(number) + ": " + error);
+            continue;
+        }
+        std::printf("%zu messages\n\n", msgs.size());
+        for (const auto& m : msgs)
+            std::printf("%s\n", describemessage(m).c_str());
+    }
+    return status;
+}
+
+} // namespace orvbbs

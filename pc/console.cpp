@@ -194,8 +194,7 @@ void cputs(const char* s) {
 
 void sound(unsigned hz) {
     Machine& m = machine();
-    if (m.tone == hz) return;
-    m.tone = hz;
+    if (m.tone.exchange(hz) == hz) return;
     m.speaker(hz);
 }
 

@@ -4,6 +4,7 @@
 #include "headless.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -69,8 +70,8 @@ Headless& useheadless() {
     return *h;
 }
 
-std::mutex& interruptlock() {
-    static std::mutex lock;
+std::timed_mutex& interruptlock() {
+    static std::timed_mutex lock;
     return lock;
 }
 
@@ -90,10 +91,17 @@ void enableinterrupts() {
     interruptlock().unlock();
 }
 
-void runinterrupt(void (*callback)()) {
-    disableinterrupts();
+void runinterrupt(void (*callback)(), const std::atomic<bool>* stop) {
+    if (stop) {
+        // The program may hold the mask while it waits for this thread to stop.
+        while (!interruptlock().try_lock_for(std::chrono::milliseconds(1)))
+            if (stop->load()) return;
+    } else {
+        interruptlock().lock();
+    }
+    masked = true;
     callback();
-    enableinterrupts();
+    enableinterrupts(); // unless the callback did
 }
 
 } // namespace pc

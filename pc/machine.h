@@ -4,6 +4,7 @@
 
 #include "pc.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -89,7 +90,7 @@ class Machine {
     Console con;
     int cursorstart = 6, cursorend = 7;
     MouseDriver mousedrv;
-    unsigned tone = 0; // the speaker's frequency now, 0 when off
+    std::atomic<unsigned> tone{0}; // the speaker's frequency now, 0 when off
 
     int width() const { return mode == 1 ? 40 : columns; }
     bool cursorshown() const { return (cursorstart & 0x20) == 0; }
@@ -109,11 +110,12 @@ std::unique_ptr<Machine> openterminal(); // in terminal.cpp
 
 // The interrupt mask: held by the timer thread while the callback runs and by the program
 // between disableinterrupts() and enableinterrupts().
-std::mutex& interruptlock();
+std::timed_mutex& interruptlock();
 bool interruptsmasked(); // by the calling thread
 // Runs a timer callback as an interrupt: with the mask held (a callback that masks again changes
 // nothing; one that unmasks lets the program in early, as on the PC).
-void runinterrupt(void (*callback)());
+// With stop given, waits for the mask only until *stop turns true (then runs nothing).
+void runinterrupt(void (*callback)(), const std::atomic<bool>* stop = nullptr);
 // Holds the mask for a scope unless the calling thread holds it already.
 class MaskScope {
   public:

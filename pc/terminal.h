@@ -1,0 +1,69 @@
+// The terminal form of the PC: the text page shown on the controlling terminal (/dev/tty) in raw
+// mode on the alternate screen, keys and mouse read from it, the bell for the speaker, a timer
+// thread for the timer interrupt. The terminal is put back as it was on exit, on the usual
+// termination signals and on a crash.
+#pragma once
+
+#include "keydecoder.h"
+#include "machine.h"
+#include "presenter.h"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <thread>
+
+namespace pc {
+
+class Terminal : public Machine {
+  public:
+    using clock = std::chrono::steady_clock;
+    static constexpr auto frameperiod = std::chrono::microseconds(1000000 / 70);
+    static constexpr auto escdelay = std::chrono::milliseconds(25);
+    static constexpr auto pollsleep = std::chrono::milliseconds(10);
+
+    explicit Terminal(int fd);
+    ~Terminal() override;
+
+    std::uint32_t ticks() override;
+    std::uint8_t shiftstate() override;
+    void waitretrace() override;
+    void waitticks(std::uint32_t n) override;
+    void delay(unsigned ms) override;
+    int kbhit() override;
+    int getch() override;
+    void speaker(unsigned hz) override;
+    void installtimer(void (*callback)(), double hz) override;
+    void removetimer() override;
+
+  private:
+    // Reads what the terminal sent, waiting at most until the deadline (or not at all).
+    void pump(clock::time_point deadline);
+    void queue(const KeyEvent& e);               // into the keyboard buffer
+    void sleepuntil(clock::time_point deadline); // gathering input on the way
+    void present();
+    void checksize();
+    void writeall(const std::string& s);
+    std::int64_t nowms() const;
+    std::int64_t absticks(clock::time_point t) const;
+    clock::time_point momentoftick(std::int64_t tick) const;
+    bool headalt() const { return !keys.empty() && keys.front().alt; }
+
+    int fd;
+    Presenter presenter;
+    KeyDecoder decoder;
+    std::deque<KeyByte> keys;
+    AltEmulation alt;
+    clock::time_point start;
+    std::int64_t dayoffsetus; // local time of day at start
+    clock::time_point nextframe;
+    clock::time_point escdeadline{};
+    bool sizeok = true;
+    bool pointerseen = false;
+    std::atomic<bool> speakeron{false};
+    std::atomic<std::int64_t> lastbellms{-1000};
+    std::thread timer;
+    std::atomic<bool> timerstop{false};
+};
+
+} // namespace pc

@@ -1,0 +1,210 @@
+// The terminal form on a pseudo-terminal: raw mode and the alternate screen taken and given back,
+// the page shown as a terminal emulator sees it, keys and Alt combinations read, mouse reports,
+// a terminal that is too small, and the timer thread.
+#include "pc.h"
+#include "terminal.h"
+#include "vtscreen.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal whose far side is read all the time (so that the program never blocks on a
+// full buffer) into a string.
+class Pty {
+  public:
+    explicit Pty(int cols = 80, int lines = 25) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(master);
+        unlockpt(master);
+        resize(cols, lines);
+        slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        reader = std::thread([this] {
+            char buf[4096];
+            while (!stop) {
+                struct pollfd pf {
+                    master, POLLIN, 0
+                };
+                if (::poll(&pf, 1, 5) <= 0) continue;
+                ssize_t n = ::read(master, buf, sizeof buf);
+                if (n <= 0) continue;
+                std::lock_guard<std::mutex> lock(m);
+                out.append(buf, static_cast<std::size_t>(n));
+            }
+        });
+    }
+    ~Pty() {
+        stop = true;
+        reader.join();
+        ::close(master);
+    }
+    void resize(int cols, int lines) {
+        struct winsize ws {};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(lines);
+        ioctl(master, TIOCSWINSZ, &ws);
+    }
+    void type(const std::string& s) {
+        ASSERT_EQ(::write(master, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+    }
+    // Everything the program wrote so far: a marker written behind it (an OSC string, which a
+    // terminal ignores) tells when the reader has caught up.
+    std::string output() {
+        std::string marker = "\x1b]999;" + std::to_string(++markers) + "\x07";
+        EXPECT_EQ(::write(slave, marker.data(), marker.size()),
+                  static_cast<ssize_t>(marker.size()));
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                if (out.find(marker) != std::string::npos) return out;
+            }
+            std::this_thread::yield();
+        }
+        ADD_FAILURE() << "the terminal output did not arrive";
+        return out;
+    }
+    int slave = -1;
+
+  private:
+    int master = -1;
+    std::thread reader;
+    std::atomic<bool> stop{false};
+    std::mutex m;
+    std::string out;
+    int markers = 0;
+};
+
+bool rawmode(int fd) {
+    struct termios t;
+    tcgetattr(fd, &t);
+    return !(t.c_lflag & (ICANON | ECHO));
+}
+
+TEST(TerminalForm, TakesTheTerminalShowsThePageAndGivesItBack) {
+    Pty pty;
+    int fd = ::dup(pty.slave);
+    EXPECT_FALSE(rawmode(pty.slave));
+    pc::setmachine(new pc::Terminal(fd));
+    EXPECT_TRUE(rawmode(pty.slave));
+    std::uint8_t* page = pc::textpage();
+    const char* hello = "Hello \x01";
+    for (int i = 0; hello[i]; ++i) {
+        page[(80 + 2 + i) * 2] = static_cast<std::uint8_t>(hello[i]);
+        page[(80 + 2 + i) * 2 + 1] = 0x1E;
+    }
+    pc::gotoxy(5, 10);
+    pc::waitretrace();
+    std::string out = pty.output();
+    EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos) << "alternate screen";
+    VtScreen vt;
+    vt.write(out);
+    EXPECT_EQ(vt.character(3, 2), U'H');
+    EXPECT_EQ(vt.character(9, 2), U'\u263A');
+    EXPECT_EQ(VtScreen::indexed(vt.cell(3, 2).fg), 14);
+    EXPECT_EQ(VtScreen::indexed(vt.cell(3, 2).bg), 1);
+    EXPECT_EQ(vt.cursorx(), 5);
+    EXPECT_EQ(vt.cursory(), 10);
+    pc::setmachine(nullptr);
+    EXPECT_FALSE(rawmode(pty.slave)) << "the terminal's mode is given back";
+    out = pty.output();
+    EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos);
+    EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("Hello"));
+}
+
+TEST(TerminalForm, KeysArriveAsThePcGaveThemWithAltShownHeld) {
+    Pty pty;
+    pc::setmachine(new pc::Terminal(::dup(pty.slave)));
+    pty.type("a\x1b[A\x1by\x1b[15~");
+    EXPECT_EQ(pc::getch(), 'a');
+    EXPECT_EQ(pc::getch(), 0);
+    EXPECT_EQ(pc::getch(), 72);
+    EXPECT_EQ(pc::shiftstate() & 8, 8) << "Alt+Y waits";
+    EXPECT_EQ(pc::getch(), 0);
+    EXPECT_EQ(pc::getch(), 21);
+    EXPECT_EQ(pc::shiftstate() & 8, 8) << "just read";
+    EXPECT_EQ(pc::kbhit(), 1);
+    EXPECT_EQ(pc::getch(), 0);
+    EXPECT_EQ(pc::getch(), 63);
+    pc::setmachine(nullptr);
+}
+
+TEST(TerminalForm, MouseReportsMoveThePointer) {
+    Pty pty;
+    pc::setmachine(new pc::Terminal(::dup(pty.slave)));
+    pc::MouseRegs r{0, 0, 0, 0, 0, 0};
+    pc::mouse(r);
+    EXPECT_EQ(r.ax, 0xFFFF);
+    r = {1, 0, 0, 0, 0, 0};
+    pc::mouse(r);
+    pty.type("\x1b[<0;10;5Mk");
+    EXPECT_EQ(pc::getch(), 'k');
+    r = {3, 0, 0, 0, 0, 0};
+    pc::mouse(r);
+    EXPECT_EQ(r.bx, 1);
+    EXPECT_EQ(r.cx, 72);
+    EXPECT_EQ(r.dx, 32);
+    pc::waitretrace();
+    VtScreen vt;
+    vt.write(pty.output());
+    EXPECT_EQ(VtScreen::indexed(vt.cell(10, 5).bg), 7) << "the pointer inverts its cell";
+    EXPECT_EQ(VtScreen::indexed(vt.cell(10, 5).fg), 0);
+    pc::setmachine(nullptr);
+}
+
+TEST(TerminalForm, TooSmallATerminalIsToldSo) {
+    Pty pty(60, 20);
+    pc::setmachine(new pc::Terminal(::dup(pty.slave)));
+    pc::textpage()[0] = 'Z';
+    pc::waitretrace();
+    std::string out = pty.output();
+    EXPECT_NE(out.find("at least 80 x 25"), std::string::npos);
+    EXPECT_NE(out.find("60 x 20"), std::string::npos);
+    EXPECT_EQ(out.find('Z'), std::string::npos) << "nothing drawn into it";
+    pty.resize(80, 25);
+    std::raise(SIGWINCH);
+    pc::waitretrace();
+    pc::waitretrace();
+    VtScreen vt;
+    vt.write(pty.output());
+    EXPECT_EQ(vt.character(1, 1), U'Z');
+    pc::setmachine(nullptr);
+}
+
+std::atomic<int> fires{0};
+void onfire() {
+    ++fires;
+}
+
+TEST(TerminalForm, TimerRunsOnItsOwnThreadAndStopsEvenWhileMasked) {
+    Pty pty;
+    pc::setmachine(new pc::Terminal(::dup(pty.slave)));
+    fires = 0;
+    pc::installtimer(onfire, 500.08);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (fires < 5 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_GE(fires.load(), 5);
+    pc::disableinterrupts();
+    pc::removetimer();
+    pc::enableinterrupts();
+    int after = fires;
+    pc::delay(0);
+    EXPECT_EQ(fires.load(), after);
+    pc::setmachine(nullptr);
+}
+
+} // namespace

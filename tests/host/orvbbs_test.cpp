@@ -1,0 +1,135 @@
+#include "orvbbs.h"
+#include "test_session.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace orvbbs;
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text, const std::string& sep) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (std::size_t next; (next = text.find(sep, at)) != std::string::npos; at = next + sep.size())
+        out.push_back(text.substr(at, next - at));
+    if (at < text.size()) out.push_back(text.substr(at));
+    return out;
+}
+
+} // namespace
+
+TEST(OrvbbsDropFile, ElevenCrLfLinesWithTheUserCountedFromOne) {
+    DropInfo d;
+    d.usernumber = 4;
+    d.name = "Anna Smith";
+    d.level = 10;
+    d.ansi = false;
+    d.node = 3;
+    std::string text = door32sys(d);
+    ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+    auto l = lines(text, "\r\n");
+    ASSERT_EQ(l.size(), 11u);
+    EXPECT_EQ(l[0], "0");
+    EXPECT_EQ(l[4], "5");
+    EXPECT_EQ(l[5], "Anna Smith");
+    EXPECT_EQ(l[6], "Anna Smith");
+    EXPECT_EQ(l[7], "10");
+    EXPECT_EQ(l[8], "60");
+    EXPECT_EQ(l[9], "0");
+    EXPECT_EQ(l[10], "3");
+    d.ansi = true;
+    EXPECT_EQ(lines(door32sys(d), "\r\n")[9], "1");
+}
+
+TEST(OrvbbsCaller, NewCallerTakesTheDefaultsOfBbsIni) {
+    BbsIni ini;
+    ini.newlevel = 25;
+    ini.newdateformat = 0;
+    User u = newcaller("Anna Smith", ini, Date{22, 12, 26}, true);
+    EXPECT_STREQ(u.name, "Anna Smith");
+    EXPECT_EQ(u.level, 25u);
+    EXPECT_EQ(u.dateformat, 0u);
+    EXPECT_EQ(u.flags, userflag_ansi);
+    EXPECT_EQ(u.firstlogin.day, 22u);
+    EXPECT_EQ(u.timescalled, 0u);
+    EXPECT_EQ(u.password[0], 0);
+    EXPECT_EQ(newcaller("Bert", ini, Date{1, 1, 1}, false).flags, 0u);
+}
+
+TEST(OrvbbsCaller, LogoffCountsTheCallAndDatesIt) {
+    User u = makeuser("Anna");
+    u.timescalled = 4;
+    logoff(u, Date{1, 2, 3});
+    EXPECT_EQ(u.timescalled, 5u);
+    EXPECT_EQ(u.lastcalldate.day, 1u);
+    EXPECT_EQ(u.lastcalldate.month, 2u);
+    EXPECT_EQ(u.lastcalldate.year, 3u);
+}
+
+TEST(OrvbbsCaller, NamesThatCannotBeStored) {
+    struct Case {
+        std::string name;
+        bool ok;
+    } cases[] = {{"Anna Smith", true},
+                 {"", false},
+                 {std::string(71, 'a'), true},
+                 {std::string(72, 'a'), false},
+                 {"Anna\x1b[2J", false},
+                 {" Anna", false},
+                 {"Anna ", false},
+                 {"Ann\x7f", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(badname(c.name).empty(), c.ok) << c.name;
+}
+
+TEST(OrvbbsShow, UnprintableBytesAreEscaped) {
+    EXPECT_EQ(printable("plain text"), "plain text");
+    EXPECT_EQ(printable("\x1b[2J"), "\\x1b[2J");
+    EXPECT_EQ(printable(std::string("a\0b", 3)), "a\\x00b");
+    EXPECT_EQ(printable("\x82t\xe9"), "\\x82t\\xe9");
+    EXPECT_EQ(printable("back\\slash"), "back\\\\slash");
+}
+
+TEST(OrvbbsShow, EveryFieldOnItsOwnLineAndThePasswordHidden) {
+    User u = makeuser("Anna Smith");
+    setfield(u.password, "SECRET");
+    setfield(u.city, "Utrecht");
+    setfield(u.voicephone, "555-1234");
+    u.level = 20;
+    u.sex = 2;
+    u.birthdate = {17, 4, 81};
+    u.flags = 0x200a;
+    u.timescalled = 7;
+    setfield(u.bbsdetails, "The Board\x1b");
+    std::string text = describeuser(u, 3);
+    EXPECT_EQ(text.find("SECRET"), std::string::npos);
+    for (const char* want :
+         {"record: 3\n", "name: Anna Smith\n", "password: (set)\n", "level: 20\n",
+          "city: Utrecht\n", "voicephone: 555-1234\n", "sex: 2 (female)\n", "birthdate: 17-04-81\n",
+          "flags: 0x0000200a\n", "timescalled: 7\n", "bbsdetails: The Board\\x1b\n",
+          "firstlogin: 00-00-00\n"})
+        EXPECT_NE(text.find(want), std::string::npos) << want;
+    EXPECT_EQ(lines(text, "\n").size(), 23u);
+    setfield(u.password, "");
+    EXPECT_NE(describeuser(u, 3).find("password: (empty)\n"), std::string::npos);
+}
+
+TEST(OrvbbsShow, MessageHeaderAndTextLines) {
+    jam::Message m;
+    m.number = 2;
+    m.from = "Anna Smith";
+    m.to = "Sysop";
+    m.subject = "New-User Answers";
+    m.datewritten = 1000000000; // 2001-09-09 01:46:40 on the poster's clock
+    m.attribute = jam::attr_local | jam::attr_typelocal | jam::attr_private;
+    m.text = "First\rSecond\r\rLast";
+    std::string text = describemessage(m);
+    EXPECT_EQ(text, "#2  From: Anna Smith  To: Sysop\n"
+                    "Subject: New-User Answers\n"
+                    "Date: 2001-09-09 01:46:40\n"
+                    "Attributes: LOCAL PRIVATE TYPELOCAL\n"
+                    "\n"
+                    "First\nSecond\n\nLast\n");
+}

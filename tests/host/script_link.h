@@ -1,0 +1,67 @@
+// A link for tests: scripted input, captured output and a virtual clock.
+// A silence step lets the clock run to the session's time limit at once;
+// when the script runs out the caller hangs up, so no test can hang.
+#pragma once
+
+#include "link.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class ScriptLink : public Link {
+  public:
+    struct Step {
+        enum Kind { Data, Silence, Hangup } kind;
+        std::string bytes;
+    };
+    std::deque<Step> steps;
+    std::string output;
+    std::uint64_t clock = 1000;
+    std::vector<int> waits;            // the time limit of every read
+    std::vector<std::uint32_t> pauses; // every pause asked
+    bool closed = false;               // writes fail
+    bool hangupinpause = false;
+
+    ScriptLink& data(std::string bytes) {
+        steps.push_back({Step::Data, std::move(bytes)});
+        return *this;
+    }
+    ScriptLink& silence() {
+        steps.push_back({Step::Silence, ""});
+        return *this;
+    }
+    ScriptLink& hangup() {
+        steps.push_back({Step::Hangup, ""});
+        return *this;
+    }
+
+    Read read(std::string& out, int timeoutms) override {
+        waits.push_back(timeoutms);
+        if (steps.empty()) return Read::Hangup;
+        Step s = steps.front();
+        steps.pop_front();
+        switch (s.kind) {
+        case Step::Data: out += s.bytes; return Read::Data;
+        case Step::Silence:
+            // Waiting for ever in silence would hang the test: the caller
+            // is taken to have gone.
+            if (timeoutms < 0) return Read::Hangup;
+            clock += static_cast<std::uint64_t>(timeoutms);
+            return Read::Timeout;
+        case Step::Hangup: return Read::Hangup;
+        }
+        return Read::Hangup;
+    }
+    bool write(std::string_view bytes) override {
+        if (closed) return false;
+        output.append(bytes);
+        return true;
+    }
+    bool pause(std::uint32_t ms) override {
+        pauses.push_back(ms);
+        clock += ms;
+        return !hangupinpause;
+    }
+    std::uint64_t nowms() override { return clock; }
+};

@@ -170,4 +170,61 @@ TEST_F(TbuttonTest, PointerIsHiddenWhileDrawing) {
     EXPECT_EQ(calls.back(), 1);
 }
 
+// The program's click handling: the pointer on the face, presses counted into
+// runs by the pointer object, two in a run making a double click.
+class TbuttonClickTest : public TbuttonTest {
+  protected:
+    void SetUp() override {
+        b.init(13, 17, "Yes", 1);
+        h.movemouse(14 * 8, 16 * 8); // on the Y
+        tui::the_mouse.clicks = 0;
+        tui::the_mouse.lastclick = 0;
+    }
+    // One press of the left button, seen by one poll, then released.
+    int click() {
+        h.pressbuttons(1);
+        int down = tui::the_mouse.LBP();
+        h.pressbuttons(0);
+        EXPECT_EQ(tui::the_mouse.LBP(), 0);
+        return down;
+    }
+};
+
+TEST_F(TbuttonClickTest, TwoQuickPressesOnTheFaceAreADoubleClick) {
+    h.advance(2000);
+    EXPECT_EQ(click(), 1);
+    EXPECT_EQ(b.buttonpressed(), 1);
+    h.advance(200);
+    EXPECT_EQ(click(), 1);
+    EXPECT_EQ(tui::the_mouse.LBDCLK(), 1);
+    EXPECT_EQ(tui::the_mouse.LBDCLK(), 0); // the count starts again
+}
+
+TEST_F(TbuttonClickTest, SlowPressesAndTriplePressesAreNot) {
+    h.advance(2000);
+    click();
+    h.advance(1000); // more than 10 ticks: a new run
+    click();
+    EXPECT_EQ(tui::the_mouse.LBDCLK(), 0);
+    h.advance(100);
+    click();
+    EXPECT_EQ(tui::the_mouse.LBDCLK(), 1);
+
+    h.advance(2000);
+    click();
+    click();
+    click();
+    EXPECT_EQ(tui::the_mouse.LBDCLK(), 0);
+}
+
+TEST_F(TbuttonClickTest, ARunBegunBeforeMidnightEnds) {
+    h.settime(24LL * 3600 * 1000 - 300); // 0.3 s before midnight
+    click();
+    h.advance(600); // past midnight: the tick count went back to 0
+    click();
+    h.advance(100);
+    click();
+    EXPECT_EQ(tui::the_mouse.LBDCLK(), 1);
+}
+
 } // namespace

@@ -426,4 +426,27 @@ TEST_F(TstringTest, PointerIsHiddenAroundEveryWrite) {
     EXPECT_EQ(calls.back(), 1);
 }
 
+TEST_F(TstringTest, ClickOnAnotherFieldEndsTheMouseLoopAndHitsThatField) {
+    field(10, "abc");
+    tui::Tstring other;
+    other.init(10, 7, 10, 0);
+    other.show();
+    h.text("xy");
+    h.pause(500);
+    h.key(enter);
+    // While the keys arrive the pointer is moved to the other field and the
+    // left button pressed there.
+    h.movemouse(12 * 8, 6 * 8);
+    EXPECT_EQ(other.hit(), 1);
+    EXPECT_EQ(f.hit(), 0);
+    f.input();
+    f.input();
+    EXPECT_EQ(text(), "xy");
+    h.pressbuttons(1);
+    f.get_form_mouse_input();
+    EXPECT_EQ(h.keyswaiting(), 1u); // Enter is still to come
+    EXPECT_FALSE(f.returnhit());
+    EXPECT_EQ(other.hit(), 1);
+}
+
 } // namespace

@@ -80,7 +80,11 @@ void ondeath(int sig) {
 void onstop(int sig) {
     restoreterminal();
     std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, sig);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr); // blocked while its handler runs
+    std::raise(sig);                          // stops here until continued
     // Continued: take the terminal again and redraw it whole.
     std::signal(sig, onstop);
     enterraw();

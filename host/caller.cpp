@@ -1,0 +1,62 @@
+#include "caller.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+bool samename(const char* field, std::size_t capacity, const std::string& name) {
+    if (name.empty()) return false;
+    const std::size_t n = strnlen(field, capacity);
+    if (n != name.size()) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(field[i])) !=
+            std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+User newcaller(const std::string& name, const BbsIni& ini, Date today, bool ansi) {
+    User u;
+    std::memset(&u, 0, sizeof u);
+    const std::size_t n = std::min(name.size(), sizeof u.name - 1);
+    std::memcpy(u.name, name.data(), n);
+    u.firstlogin = today;
+    u.dateformat = ini.newdateformat;
+    u.level = ini.newlevel;
+    u.flags = ansi ? userflag_ansi : 0;
+    return u;
+}
+
+std::int64_t findcaller(UserBase& users, const CallerName& caller, const BbsIni& ini, Date today,
+                        User& out, std::string& error) {
+    const std::string& name = caller.realname.empty() ? caller.alias : caller.realname;
+    if (name.empty()) {
+        error = "the caller has no name";
+        return -1;
+    }
+    User u;
+    for (long r : {caller.recordnumber, caller.recordnumber - 1}) {
+        if (r < 0 || !users.read(static_cast<std::uint32_t>(r), u)) continue;
+        if (samename(u.name, sizeof u.name, caller.realname) ||
+            samename(u.name, sizeof u.name, caller.alias)) {
+            out = u;
+            return r;
+        }
+    }
+    for (const std::string* n : {&caller.realname, &caller.alias}) {
+        if (n->empty()) continue;
+        const std::int64_t i = users.findbyname(*n);
+        if (i >= 0 && users.read(static_cast<std::uint32_t>(i), u)) {
+            out = u;
+            return i;
+        }
+    }
+    out = newcaller(name, ini, today, caller.ansi);
+    const std::int64_t i = users.append(out);
+    if (i < 0) error = "cannot add the caller to users.dat: " + users.error();
+    return i;
+}

@@ -1,0 +1,28 @@
+// Finding the caller's record in the user base, or making one.
+#pragma once
+
+#include "bbsini.h"
+#include "host.h"
+#include "userbase.h"
+
+#include <cstdint>
+#include <string>
+
+struct CallerName {
+    std::string realname;
+    std::string alias;
+    long recordnumber = -1; // as the BBS gave it; -1: unknown
+    bool ansi = false;      // the caller's terminal does ANSI
+};
+
+// The record number of the caller, read into out: first the record the BBS
+// named (as given, then counted from 1) when its name is the caller's real
+// name or alias, then the first record with that name (case ignored). An
+// unknown caller gets a new record: the name, first login today, date format
+// and level for new callers from bbs.ini, ANSI on when the terminal does it,
+// everything else empty. -1 with the reason in error when the base fails.
+std::int64_t findcaller(UserBase& users, const CallerName& caller, const BbsIni& ini, Date today,
+                        User& out, std::string& error);
+
+// A new caller's record.
+User newcaller(const std::string& name, const BbsIni& ini, Date today, bool ansi);

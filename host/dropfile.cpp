@@ -1,0 +1,135 @@
+#include "dropfile.h"
+
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    return s;
+}
+
+bool number(std::string_view s, long& out) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+}
+
+// Text from the drop file without control bytes: it ends up in the user
+// record.
+std::string printable(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+    return out;
+}
+
+bool sameletters(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string findin(const std::filesystem::path& dir, const std::string& name) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (sameletters(entry.path().filename().string(), name) && !entry.is_directory(ec))
+            return entry.path().string();
+    return "";
+}
+
+} // namespace
+
+bool parsedropfile(std::string_view text, DropFile& out, std::string& error) {
+    std::vector<std::string_view> lines;
+    while (!text.empty() && lines.size() < 11) {
+        const std::size_t nl = text.find('\n');
+        lines.push_back(trim(text.substr(0, nl)));
+        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    }
+    if (lines.size() < 11) {
+        error = "the drop file has " + std::to_string(lines.size()) + " lines, not 11";
+        return false;
+    }
+    struct Field {
+        int line;
+        const char* what;
+        long* into;
+    };
+    long commtype = 0, emulation = 0, node = 0, baud = 0;
+    const Field fields[] = {{1, "comm type", &commtype},
+                            {2, "handle", &out.handle},
+                            {5, "record number", &out.recordnumber},
+                            {8, "level", &out.level},
+                            {9, "minutes left", &out.minutesleft},
+                            {10, "emulation", &emulation},
+                            {11, "node", &node}};
+    for (const auto& f : fields)
+        if (!number(lines[static_cast<std::size_t>(f.line - 1)], *f.into)) {
+            error = "drop file line " + std::to_string(f.line) + " (" + f.what +
+                    ") is not a number: " + printable(lines[static_cast<std::size_t>(f.line - 1)]);
+            return false;
+        }
+    if (commtype < 0 || commtype > 2) {
+        error = "drop file comm type " + std::to_string(commtype) + " is unknown";
+        return false;
+    }
+    if (node < 0 || node > 9999) {
+        error = "drop file node " + std::to_string(node) + " is out of range";
+        return false;
+    }
+    // The baud rate is for information only; some BBSes write text there.
+    out.baud = number(lines[2], baud) ? baud : 0;
+    out.commtype = static_cast<int>(commtype);
+    out.emulation = static_cast<int>(emulation);
+    out.node = static_cast<int>(node);
+    out.bbsname = printable(lines[3]);
+    out.realname = printable(lines[5]);
+    out.alias = printable(lines[6]);
+    return true;
+}
+
+std::string finddropfile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path p(path);
+    if (fs::is_directory(p, ec)) return findin(p, "door32.sys");
+    if (fs::exists(p, ec)) return path;
+    fs::path dir = p.parent_path();
+    if (dir.empty()) dir = ".";
+    return findin(dir, p.filename().string());
+}
+
+bool readdropfile(const std::string& path, DropFile& out, std::string& error) {
+    const std::string found = finddropfile(path);
+    if (found.empty()) {
+        error = "no drop file " + path;
+        return false;
+    }
+    std::ifstream in(found, std::ios::binary);
+    if (!in) {
+        error = "cannot read the drop file " + found;
+        return false;
+    }
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) {
+        error = "cannot read the drop file " + found;
+        return false;
+    }
+    if (!parsedropfile(text, out, error)) {
+        error = found + ": " + error;
+        return false;
+    }
+    return true;
+}

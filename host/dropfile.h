@@ -1,0 +1,39 @@
+// DOOR32.SYS, the drop file a BBS writes for a door: eleven lines, CR LF or
+// LF, in this order: comm type (0 local/stdio, 1 serial, 2 socket), comm or
+// socket handle, baud, BBS name, user record number, real name, alias,
+// security level, minutes left, emulation (0 ASCII, 1 ANSI, 2 AVATAR,
+// 3 RIP), node.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct DropFile {
+    int commtype = 0;
+    long handle = -1;
+    long baud = 0;
+    std::string bbsname;
+    long recordnumber = 0;
+    std::string realname, alias;
+    long level = 0;
+    long minutesleft = 0;
+    int emulation = 0;
+    int node = 1;
+
+    // Socket comm type with a usable handle; some BBSes write 2 and -1 for a
+    // stdio door.
+    bool socket() const { return commtype == 2 && handle >= 0; }
+    bool ansi() const { return emulation == 1; }
+};
+
+// Parses the text of a drop file; false with the reason when a line is
+// missing or a number is not a number.
+bool parsedropfile(std::string_view text, DropFile& out, std::string& error);
+
+// The file path names: path itself, a file in its directory whose name
+// differs only in case, or door32.sys (in any case) inside path when it is a
+// directory. Empty when there is none.
+std::string finddropfile(const std::string& path);
+
+// Finds, reads and parses a drop file.
+bool readdropfile(const std::string& path, DropFile& out, std::string& error);

@@ -1,0 +1,29 @@
+// orvanel's command line:
+//   orvanel [-d BBSDIR] [-u NAME | -D DROPFILE] [-n NODE] [--cp437 | --utf8]
+//           [--telnet | --no-telnet] [--] ARG...
+// The arguments after the options are the door's own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Options {
+    enum class Charset { Auto, Cp437, Utf8 };
+    enum class Telnet { Auto, On, Off };
+
+    std::string bbsdir = ".";
+    std::string user;     // -u
+    std::string dropfile; // -D
+    int node = 0;         // -n; 0: from the drop file, else 1
+    Charset charset = Charset::Auto;
+    Telnet telnet = Telnet::Auto;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> doorargs;
+};
+
+// Parses argv[1...]; false with a one-line reason in error.
+bool parseoptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+// The text of --help.
+std::string usagetext();

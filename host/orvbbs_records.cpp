@@ -138,9 +138,15 @@ std::string userline(const User& u, std::uint32_t number) {
 
 std::string describemessage(const jam::Message& m) {
     std::string out;
-    out += "#" + std::to_string(m.number) + "  From: " + printable(m.from) +
-           "  To: " + printable(m.to) + "\n";
-    out += "Subject: " + printable(m.subject) + "\n";
+    out += '#';
+    out += std::to_string(m.number);
+    out += "  From: ";
+    out += printable(m.from);
+    out += "  To: ";
+    out += printable(m.to);
+    out += "\nSubject: ";
+    out += printable(m.subject);
+    out += '\n';
     // The date is the poster's wall clock: shown as it stands, no zone.
     std::time_t t = m.datewritten;
     struct tm tm {};

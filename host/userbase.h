@@ -20,7 +20,7 @@ class UserBase {
   public:
     static constexpr std::size_t recordsize = sizeof(User);
     // Records read at once by the sequential reader.
-    static constexpr std::size_t chunkrecords = 64;
+    static constexpr std::size_t chunkrecords = 512;
 
     UserBase() = default;
     ~UserBase();

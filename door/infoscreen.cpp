@@ -1,0 +1,235 @@
+// The user information screen: the caller's stored answers and statistics,
+// seven of the answers changeable by a digit, ENTER to leave.
+#include "flows.h"
+#include "host.h"
+#include "missing.h"
+#include "screen.h"
+#include "workstate.h"
+
+#include <cinttypes>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace door {
+
+namespace {
+
+constexpr int inputrow = 15;
+constexpr int promptcolumn = 3;
+constexpr int answercolumn = 41;
+
+// Copies text into a record field, cut to its capacity and terminated.
+template <std::size_t N> void put(char (&field)[N], std::string_view text) {
+    const std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    std::memcpy(field, text.data(), n);
+    field[n] = 0;
+}
+
+// Appends text to a field in place, cut to its capacity.
+template <std::size_t N> void append(char (&field)[N], std::string_view text) {
+    const std::size_t have = ::strnlen(field, N - 1);
+    const std::size_t room = N - 1 - have;
+    const std::size_t n = text.size() < room ? text.size() : room;
+    std::memcpy(field + have, text.data(), n);
+    field[have + n] = 0;
+}
+
+// Reads a line of at most maxlen characters, never more than field holds.
+template <std::size_t N> void ask(char (&field)[N], int maxlen, int mode) {
+    if (maxlen > static_cast<int>(N) - 1) maxlen = static_cast<int>(N) - 1;
+    field[0] = 0;
+    askline(field, maxlen, mode);
+}
+
+void value(std::string_view v) {
+    showtext(" %.*s", static_cast<int>(v.size()), v.data());
+}
+
+void date(const Date& d) {
+    showtext(" %02d-%02d-%02d", d.day, d.month, d.year);
+}
+
+void statistic(int column, int row, std::string_view label) {
+    movecursor(column, row);
+    setcolour(7);
+    show(label);
+    movecursor(column + 26, row);
+}
+
+void answer(int row, const char* mark, std::string_view label) {
+    movecursor(2, row);
+    setcolour(3);
+    show(mark);
+    setcolour(7);
+    show(label);
+    movecursor(23, row);
+}
+
+void draw() {
+    const User& u = *curuser;
+    showtext("%s", "\f");
+    doorbanner();
+    drawbox(1, 2, 80, 12, 1, nofill);
+    frametitle(3, 2, "All the Answers:");
+    movecursor(1, 13);
+    setattrib(0x1e);
+    show("ENTER = Exit         Press: 1, 2, 3, 4, 5, 6, 7 to change answers.              ");
+    drawbox(1, 17, 80, 22, 1, nofill);
+    frametitle(3, 17, "Your Statistics:");
+
+    statistic(2, 18, fieldtext(lng.zin49));
+    showtext(" %" PRIu32, u.timescalled);
+    statistic(2, 19, fieldtext(lng.zin50));
+    date(u.firstlogin);
+    statistic(2, 20, fieldtext(lng.zin51));
+    date(u.lastcalldate);
+    statistic(2, 21, fieldtext(lng.zin52));
+    showtext(" %" PRIu32 " kb.", u.kbdownloaded);
+    statistic(40, 18, fieldtext(lng.zin53));
+    showtext(" %" PRIu32 " kb.", u.kbuploaded);
+    statistic(40, 19, fieldtext(lng.zin54));
+    showtext(" %" PRIu32 " msgs.", u.msgsposted);
+    statistic(40, 20, fieldtext(lng.zin55));
+    showtext(" %" PRIu32 " min.", u.timeused);
+
+    answer(3, "/. ", fieldtext(lng.zin40));
+    value(fieldtext(u.name));
+    answer(4, "1. ", fieldtext(lng.zin41));
+    value(fieldtext(u.address));
+    answer(5, "2. ", fieldtext(lng.zin42));
+    value(fieldtext(u.zipcode));
+    answer(6, "3. ", fieldtext(lng.zin43));
+    value(fieldtext(u.city));
+    answer(7, "4. ", fieldtext(lng.zin44));
+    value(std::string(fieldtext(u.password).size(), '*'));
+    answer(8, "5. ", fieldtext(lng.zin45));
+    value(fieldtext(u.voicephone));
+    answer(9, "6. ", fieldtext(lng.zin46));
+    value(fieldtext(u.dataphone));
+    answer(10, "7. ", fieldtext(lng.zin47));
+    value(fieldtext(u.bbsdetails));
+    answer(11, "/. ", fieldtext(lng.zin48));
+    date(u.birthdate);
+}
+
+// Clears the input row from its first column.
+void clearinput() {
+    movecursor(promptcolumn, inputrow);
+    clearline();
+}
+
+// Shows a prompt on the input row and places the cursor for the answer.
+void prompt(std::string_view text) {
+    clearinput();
+    movecursor(promptcolumn, inputrow);
+    setcolour(7);
+    show(text);
+    movecursor(answercolumn, inputrow);
+}
+
+// A change whose empty answer keeps the stored value.
+template <std::size_t N>
+void change(char (&field)[N], std::string_view question, int maxlen, int mode) {
+    char typed[80 + 1];
+    prompt(question);
+    ask(typed, maxlen, mode);
+    if (typed[0] != 0) put(field, typed);
+}
+
+void changebbs() {
+    User& u = *curuser;
+    prompt(fieldtext(lng.zin17));
+    answers.hasbbskey[0] = pickkey("YN");
+    answers.hasbbskey[1] = 0;
+    if (answers.hasbbskey[0] != 'Y') {
+        put(u.bbsdetails, "User has no BBS");
+        return;
+    }
+    prompt(fieldtext(lng.zin18));
+    ask(answers.bbsname, 20, askmode_plain);
+    prompt(fieldtext(lng.zin19));
+    ask(answers.bbsphone, 16, askmode_plain);
+    prompt(fieldtext(lng.zin20));
+    ask(answers.onlinehours, 15, askmode_plain);
+    prompt(fieldtext(lng.zin21));
+    ask(answers.nodenumber, 15, askmode_plain);
+    append(answers.bbsname, " | ");
+    append(answers.bbsname, answers.onlinehours);
+    append(answers.bbsname, " | ");
+    append(answers.bbsname, answers.nodenumber);
+    put(u.bbsdetails, answers.bbsname);
+    // The BBS phone number is the caller's data phone, as in the interview;
+    // an empty answer keeps the stored one.
+    if (answers.bbsphone[0] != 0) put(u.dataphone, answers.bbsphone);
+}
+
+void changepassword() {
+    char first[10 + 1], second[10 + 1];
+    prompt(fieldtext(lng.zin8));
+    ask(first, 10, askmode_password);
+    if (first[0] == 0) return;
+    prompt(fieldtext(lng.zin30));
+    ask(second, 10, askmode_password);
+    if (std::strcmp(first, second) == 0) {
+        put(curuser->password, first);
+        return;
+    }
+    clearinput();
+    movecursor(promptcolumn, inputrow);
+    setcolour(1);
+    show(fieldtext(lng.zin10));
+    showtext("%s", "\t");
+    clearinput();
+}
+
+void askpasswordchange() {
+    drawbox(2, 10, 79, 15, 4, 4);
+    movecursor(3, 11);
+    setattrib(0x4f);
+    show(fieldtext(lng.zin31));
+    movecursor(3, 14);
+    setattrib(0x4f);
+    show(fieldtext(lng.zin27));
+    movecursor(4, 12);
+    char* line = answers.msglines[0];
+    line[0] = 0;
+    askline(line, 74, askmode_plain);
+    if (line[0] == 0) return;
+    const std::string from(fieldtext(curuser->name));
+    const std::string to(fieldtext(lng.receiver));
+    postmessage(from.c_str(), to.c_str(), "Change Password", fieldnumber(lng.msgarea), 1);
+}
+
+} // namespace
+
+void infoscreen() {
+    User& u = *curuser;
+    for (;;) {
+        draw();
+        switch (pickkey("1234567\r")) {
+        case '1': change(u.address, fieldtext(lng.zin1), 20, askmode_capitalise); break;
+        case '2': change(u.zipcode, fieldtext(lng.zin3), 7, askmode_upper); break;
+        case '3': change(u.city, fieldtext(lng.zin5), 15, askmode_capitalise); break;
+        // The voice phone field holds 15 characters.
+        case '5': change(u.voicephone, fieldtext(lng.zin14), 15, askmode_plain); break;
+        case '6': change(u.dataphone, fieldtext(lng.zin32), 16, askmode_plain); break;
+        case '7': changebbs(); break;
+        case '4':
+            if (flagon(lng.passwmsg))
+                askpasswordchange();
+            else
+                changepassword();
+            break;
+        default:
+            clearinput();
+            movecursor(promptcolumn, inputrow);
+            setcolour(3);
+            show(fieldtext(lng.zin39));
+            waitms(900);
+            return;
+        }
+    }
+}
+
+} // namespace door

@@ -1,5 +1,6 @@
 // ORVCFG's globals, its start-up and the main menu.
 #include "ORVCFG.h"
+#include "answer.h"
 
 #include "pc.h"
 
@@ -59,7 +60,7 @@ int run() {
     if (!lng) {
         pc::clrscr();
         pc::cputs(notfound);
-        if (pc::getch() != key_space) return declined;
+        if (readkey() != key_space) return declined;
         lng.setToDefaults();
     }
     pc::clrscr();

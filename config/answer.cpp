@@ -16,10 +16,15 @@ void pressbutton(tui::Tbutton& button, int bg) {
 
 } // namespace
 
+int readkey() {
+    while (pc::kbhit() == 0) {
+    }
+    return pc::getch();
+}
+
 int askyesno(tui::Tbutton& yes, tui::Tbutton& no, int bg, char& key) {
     for (;;) {
-        // getch sleeps until a key comes: there is nothing to poll for.
-        key = static_cast<char>(pc::getch());
+        key = static_cast<char>(readkey());
         if (!tui::altkey()) {
             tui::flushkeys();
             continue;

@@ -121,7 +121,7 @@ void configureren() {
         int active1 = 1, active2 = 0, active3 = 0, active4 = 0;
         int done = 0;
         while (done == 0) {
-            ch = static_cast<char>(pc::getch());
+            ch = static_cast<char>(orvcfg::readkey());
             if (ch != key_space && ch != key_tab && ch != key_enter) {
                 tui::flushkeys();
                 continue;

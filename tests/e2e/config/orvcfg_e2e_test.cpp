@@ -194,7 +194,7 @@ TEST_F(OrvcfgE2E, EditsOnEachKindOfScreenLandInTheFile) {
     tmux->keys({"M-n"});
     ASSERT_TRUE(tmux->waitfor([&] { return tmux->dump().find(asked) == std::string::npos; }))
         << tmux->dump();
-    EXPECT_NE(tmux->dump().find("Calls:"), std::string::npos);
+    EXPECT_TRUE(tmux->waitfortext("Calls:")) << tmux->dump();
     enters(19);
     ASSERT_TRUE(tmux->waitfortext(asked)) << tmux->dump();
     tmux->keys({"M-y"});
@@ -217,13 +217,13 @@ TEST_F(OrvcfgE2E, EditsOnEachKindOfScreenLandInTheFile) {
     saveandexit();
     EXPECT_EQ(status(), 0);
     std::string expected = defaults();
-    auto put = [&](std::size_t offset, std::size_t width, const std::string& text) {
-        expected.replace(offset, width, std::string(width, '\0'));
-        expected.replace(offset, text.size(), text);
+    // A text and its terminator; what follows the terminator stays.
+    auto put = [&](std::size_t offset, const std::string& text) {
+        expected.replace(offset, text.size() + 1, text + '\0');
     };
-    put(0, 35, "Your street?");
-    put(2171, 26, "Calls:");
-    put(2426, 20, "Co-sysop");
+    put(0, "Your street?");
+    put(2171, "Calls:");
+    put(2426, "Co-sysop");
     expected[2446] = 'N';
     expected.replace(2415, 3, "250");
     std::string bytes = file();

@@ -1,0 +1,235 @@
+// door::main: the language file check, the command line and the order of the
+// flows in both run modes.
+#include "runfixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace door;
+using Ask = TestSession::Ask;
+
+namespace {
+
+// A caller whose record lacks nothing.
+void complete(User& u) {
+    setfield(u.address, "Dorpsstraat 12");
+    setfield(u.zipcode, "1234AB");
+    setfield(u.city, "Utrecht");
+    setfield(u.country, "Netherlands");
+    setfield(u.password, "hidden");
+    setfield(u.voicephone, "030-1234567");
+    setfield(u.bbsdetails, "User has no BBS");
+    setfield(u.extraanswers, "Files | A friend");
+    u.sex = 1;
+    u.birthdate = Date{5, 3, 67};
+}
+
+const std::vector<std::uint32_t> progressbar(20, 150);
+
+class EntryTest : public RunTest {};
+
+TEST_F(EntryTest, MissingLanguageFileIsReportedWhateverTheCommandLine) {
+    for (auto args : std::vector<std::vector<std::string>>{{}, {"N"}, {"I"}, {"x", "y"}}) {
+        caller.flags = userflag_ansi;
+        install();
+        s.output.clear();
+        s.asks.clear();
+        s.enter();
+        EXPECT_EQ(run(args), 0);
+        EXPECT_EQ(s.output, "File ORVANEL.LNG not found in ProBoard directory! Press ENTER. \t");
+        ASSERT_EQ(s.asks.size(), 1u);
+        EXPECT_EQ(s.asks[0].kind, Ask::Enter);
+        EXPECT_EQ(curuser->flags, userflag_ansi); // nothing else happened
+        EXPECT_TRUE(s.waits.empty());
+    }
+}
+
+TEST_F(EntryTest, NoArgumentAsksForOneAndLeaves) {
+    language();
+    install();
+    s.enter();
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(s.output, "You have to use N or I on the commandline!\n\n"
+                        "\x03Press \x06"
+                        "ENTER\x03 to return to BBS.\t");
+    EXPECT_EQ(s.rowtext(1), "You have to use N or I on the commandline!");
+    EXPECT_EQ(s.rowtext(3), "Press ENTER to return to BBS.");
+    EXPECT_EQ(attr(1, 3), 0x0B);
+    EXPECT_EQ(attr(7, 3), 0x0F);
+    EXPECT_EQ(attr(12, 3), 0x0B);
+    ASSERT_EQ(s.asks.size(), 1u);
+    EXPECT_EQ(s.asks[0].kind, Ask::Enter);
+    EXPECT_FALSE(s.hungup);
+    EXPECT_EQ(curuser->flags, userflag_ansi);
+}
+
+TEST_F(EntryTest, WrongCommandLinesDoNothing) {
+    language();
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"n"}, {"i"}, {""}, {"X"}, {"N", "N"}, {"I", "x"}, {"-N"}}) {
+        install();
+        s.output.clear();
+        EXPECT_EQ(run(args), 0);
+        EXPECT_TRUE(s.output.empty()) << args[0];
+        EXPECT_TRUE(s.asks.empty()) << args[0];
+        EXPECT_EQ(curuser->flags, userflag_ansi) << args[0];
+    }
+}
+
+TEST_F(EntryTest, OnlyTheFirstLetterPicksTheRun) {
+    language();
+    complete(caller);
+    install();
+    EXPECT_EQ(run({"Nonsense"}), 0);
+    EXPECT_TRUE(s.contains("No missing information found returning to BBS..."));
+    EXPECT_EQ(curuser->flags, userflag_ansi | userflag_door);
+
+    install();
+    s.enter();
+    EXPECT_EQ(run({"Info"}), 0);
+    EXPECT_TRUE(s.contains("All the Answers:"));
+    EXPECT_EQ(curuser->flags, userflag_ansi | userflag_door);
+}
+
+TEST_F(EntryTest, CompleteRecordAsksNothingAndReturns) {
+    language();
+    complete(caller);
+    install();
+    EXPECT_EQ(run({"N"}), 0);
+    EXPECT_TRUE(s.asks.empty()) << s.scripterror;
+    EXPECT_FALSE(s.hungup);
+    EXPECT_EQ(s.text(2, 11, 48), "No missing information found returning to BBS...");
+    EXPECT_EQ(attr(2, 11), 0x0C);
+    EXPECT_EQ(s.waits, then(progressbar, {1500}));
+    EXPECT_TRUE(s.posts.empty());
+    EXPECT_FALSE(std::filesystem::exists(bbs / "ORVANEL.NEW"));
+    User want = caller;
+    want.flags |= userflag_door;
+    EXPECT_EQ(std::memcmp(curuser, &want, sizeof want), 0);
+}
+
+TEST_F(EntryTest, CompleteRecordOfASwitchedCallerGetsTheOfferBeforeThePause) {
+    language();
+    complete(caller);
+    caller.flags = 0;
+    install();
+    s.yes().no();
+    EXPECT_EQ(run({"N"}), 0);
+    ASSERT_EQ(s.asks.size(), 2u) << s.scripterror;
+    EXPECT_EQ(s.asks[1].row, 15);
+    EXPECT_EQ(s.text(2, 11, 48), "No missing information found returning to BBS...");
+    EXPECT_EQ(s.text(3, 15, 38), "Let ORVANEL change your settings back?");
+    EXPECT_EQ(s.waits, then(progressbar, {1500}));
+    EXPECT_EQ(curuser->flags, userflag_ansi | userflag_door);
+}
+
+TEST_F(EntryTest, OnlyExtraAnswersMissingAsksOnlyThem) {
+    language();
+    complete(caller);
+    setfield(caller.extraanswers, "");
+    install();
+    s.line("Files").line("A friend");
+    EXPECT_EQ(run({"N"}), 0);
+    ASSERT_EQ(s.asks.size(), 2u) << s.scripterror;
+    EXPECT_EQ(s.asks[0].row, 20);
+    EXPECT_EQ(s.asks[1].row, 21);
+    EXPECT_EQ(std::string(curuser->extraanswers), "Files | A friend");
+    EXPECT_EQ(curuser->level, 10); // no upgrade
+    EXPECT_TRUE(s.posts.empty());  // no report
+    EXPECT_FALSE(std::filesystem::exists(bbs / "ORVANEL.NEW"));
+    EXPECT_EQ(s.waits, then(progressbar, {1200}));
+    EXPECT_EQ(s.text(2, 20, 47), "Thank you for answering! Back to the BBS now...");
+    EXPECT_FALSE(s.hungup);
+}
+
+TEST_F(EntryTest, OnlyAStandardItemMissingAsksOnlyIt) {
+    language();
+    complete(caller);
+    setfield(caller.city, "");
+    install();
+    s.line("amsterdam");
+    EXPECT_EQ(run({"N"}), 0);
+    ASSERT_EQ(s.asks.size(), 1u) << s.scripterror;
+    EXPECT_EQ(s.asks[0].row, 4);
+    EXPECT_EQ(std::string(curuser->city), "Amsterdam");
+    EXPECT_EQ(curuser->level, 10);
+    EXPECT_TRUE(s.posts.empty());
+    EXPECT_FALSE(std::filesystem::exists(bbs / "ORVANEL.NEW"));
+    EXPECT_EQ(s.waits, then(progressbar, {1200}));
+    // The standard questions screen, then a clear and the goodbye screen.
+    ASSERT_EQ(s.snaps.size(), 1u);
+    EXPECT_NE(s.snaps[0][1].find("Standard Questions:"), std::string::npos);
+    EXPECT_EQ(s.rowtext(1), "");
+    EXPECT_EQ(s.text(2, 20, 47), "Thank you for answering! Back to the BBS now...");
+}
+
+TEST_F(EntryTest, AsciiCallerWhoDeclinesChangesNothingButTheDoorBit) {
+    language();
+    caller.flags = 0;
+    install();
+    s.no();
+    EXPECT_EQ(run({"N"}), 0);
+    ASSERT_EQ(s.asks.size(), 1u);
+    EXPECT_EQ(s.asks[0].kind, Ask::YesNo);
+    EXPECT_FALSE(s.hungup);
+    User want = caller;
+    want.flags = userflag_door;
+    EXPECT_EQ(std::memcmp(curuser, &want, sizeof want), 0);
+    EXPECT_TRUE(s.posts.empty());
+    EXPECT_TRUE(s.waits.empty());
+}
+
+TEST_F(EntryTest, InformationRunShowsTheScreenAndLeavesOnEnter) {
+    language();
+    complete(caller);
+    install();
+    s.enter();
+    EXPECT_EQ(run({"I"}), 0);
+    ASSERT_EQ(s.asks.size(), 1u) << s.scripterror;
+    EXPECT_EQ(s.asks[0].kind, Ask::Pick);
+    EXPECT_EQ(s.asks[0].keys, "1234567\r");
+    EXPECT_EQ(s.text(3, 15, 47), "Thank you for answering! Back to the BBS now...");
+    EXPECT_EQ(s.waits, std::vector<std::uint32_t>{900});
+    EXPECT_FALSE(s.hungup);
+    EXPECT_EQ(curuser->flags, userflag_ansi | userflag_door);
+}
+
+TEST_F(EntryTest, InformationRunOfASwitchedCallerEndsWithTheOffer) {
+    language();
+    complete(caller);
+    caller.flags = 0; // no graphics mode at all
+    install();
+    s.yes().enter().yes();
+    EXPECT_EQ(run({"I"}), 0);
+    ASSERT_EQ(s.asks.size(), 3u) << s.scripterror;
+    EXPECT_EQ(s.asks[2].kind, Ask::YesNo);
+    EXPECT_EQ(s.asks[2].row, 15);
+    EXPECT_EQ(curuser->flags, userflag_door); // switched on, then back off
+}
+
+TEST_F(EntryTest, EveryRunStartsFromTheStartValues) {
+    language();
+    complete(caller);
+    install();
+    // Left-overs of an earlier run in the same process.
+    record_complete = 0;
+    need_extra = missing;
+    mode_untouched = 0;
+    phone_unique = 0;
+    EXPECT_EQ(run({"N"}), 0);
+    EXPECT_TRUE(s.asks.empty()) << s.scripterror;
+    EXPECT_TRUE(s.contains("No missing information found returning to BBS..."));
+}
+
+TEST_F(EntryTest, HangingUpEndsTheRunWithZero) {
+    language();
+    install();
+    // A new caller who hangs up during the first question.
+    EXPECT_EQ(run({"N"}), 0);
+    EXPECT_TRUE(s.hungup);
+    EXPECT_EQ(curuser->address[0], 0);
+    EXPECT_TRUE(s.posts.empty());
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #ifndef ORVCFG_BINARY
@@ -243,6 +244,52 @@ TEST_F(OrvcfgE2E, AFileThatCannotBeWrittenStillGivesTheTerminalBack) {
     EXPECT_EQ(status(), 0);
     EXPECT_TRUE(fs::is_directory(fs::path(dir) / "orvanel.lng"));
     givenbackclean();
+}
+
+// The command line, without a terminal: help and refusals leave the file
+// exactly as it was.
+class OrvcfgCommandLine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orvcfg-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        std::ofstream(fs::path(dir) / "orvanel.lng", std::ios::binary) << content;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    // Runs the program with an argument; its status, its output in out.
+    int run(const std::string& arg, std::string& out) {
+        std::string command = "cd '" + dir + "' && '" + ORVCFG_BINARY + "' " + arg + " 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        if (p == nullptr) return -1;
+        char buf[512];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        int status = pclose(p);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string file() {
+        std::ifstream in(fs::path(dir) / "orvanel.lng", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string dir;
+    const std::string content = std::string(3000, 'k');
+};
+
+TEST_F(OrvcfgCommandLine, HelpTellsTheExitStatusAndLeavesTheFileAlone) {
+    std::string out;
+    EXPECT_EQ(run("--help", out), 0);
+    EXPECT_NE(out.find("Usage: orvcfg"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 when the file was missing"), std::string::npos) << out;
+    EXPECT_EQ(file(), content);
+}
+
+TEST_F(OrvcfgCommandLine, AnUnknownArgumentIsRefusedAndLeavesTheFileAlone) {
+    std::string out;
+    EXPECT_EQ(run("extra", out), 2);
+    EXPECT_NE(out.find("takes no arguments"), std::string::npos) << out;
+    EXPECT_EQ(file(), content);
 }
 
 } // namespace

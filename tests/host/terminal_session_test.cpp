@@ -1,0 +1,261 @@
+#include "terminal_session.h"
+
+#include "script_link.h"
+#include "vterm_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace std::string_literals;
+
+namespace {
+
+class MemoryStore : public HostStore {
+  public:
+    std::vector<User> users;
+    std::vector<std::string> posts;
+    int fetchuser(User* buffer, std::int32_t number) override {
+        if (number < 0 || static_cast<std::size_t>(number) >= users.size()) return 0;
+        *buffer = users[static_cast<std::size_t>(number)];
+        return 1;
+    }
+    void postmsgfile(const char*, const char*, const char* subject, int, int) override {
+        posts.emplace_back(subject);
+    }
+    Date today() override { return Date{1, 2, 3}; }
+};
+
+class TerminalTest : public ::testing::Test {
+  protected:
+    ScriptLink link;
+    MemoryStore store;
+    TerminalOptions options;
+    std::unique_ptr<TerminalSession> session;
+
+    TerminalSession& start() {
+        session = std::make_unique<TerminalSession>(link, store, options);
+        return *session;
+    }
+    // What a real terminal shows of everything sent so far.
+    std::string screenrow(int row, bool cp437bytes = false) {
+        session->flush();
+        VtermScreen v(cp437bytes);
+        v.feed(link.output);
+        return v.rowtext(row);
+    }
+    std::string askline(int maxlen, int mode, std::string prefill = "untouched") {
+        std::vector<char> buf(static_cast<std::size_t>(maxlen) + 1 + 16, 0);
+        std::memcpy(buf.data(), prefill.data(), std::min(prefill.size(), buf.size() - 1));
+        session->askline(buf.data(), maxlen, mode);
+        return std::string(buf.data());
+    }
+};
+
+} // namespace
+
+TEST_F(TerminalTest, AsklineEchoesAtTheCursorAndStoresTheLine) {
+    options.charset = Charset::utf8;
+    link.data("john").data("\x7fn smith\r");
+    auto& s = start();
+    s.movecursor(44, 3);
+    EXPECT_EQ(askline(20, askmode_capitalise), "John Smith");
+    EXPECT_EQ(screenrow(3), std::string(43, ' ') + "John Smith");
+}
+
+TEST_F(TerminalTest, PasswordsAreEchoedAsStars) {
+    link.data("Secret\r");
+    start().movecursor(1, 2);
+    EXPECT_EQ(askline(10, askmode_password), "Secret");
+    EXPECT_EQ(screenrow(2, true), "******");
+}
+
+TEST_F(TerminalTest, TypedUtf8BecomesCp437) {
+    options.charset = Charset::utf8;
+    link.data("M\xC3\xBCller \xE2\x82\xAC\r"); // the euro sign has no CP437 form
+    start();
+    EXPECT_EQ(askline(20, askmode_plain), "M\x81ller ");
+}
+
+TEST_F(TerminalTest, BadInputNeverPutsAControlByteIntoALine) {
+    const std::string bad[] = {
+        "\x01\x02\x03\x1b\x07\x0c\x09\x0b",
+        "\x1b[2J\x1b]0;x\x07\x1b[31m\x1bOP\x1b"
+        "c",
+        "\xC0\xAF\xED\xA0\x80\xF8\x88\x80\x80\x80\xE2\x98\xBA\xC2\x85",
+        "\xFF\xFB\x01\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s,
+        std::string(10000, 'x'),
+        std::string(3000, '\x1b'),
+    };
+    for (bool telnet : {false, true})
+        for (Charset cs : {Charset::cp437, Charset::utf8})
+            for (const auto& b : bad) {
+                ScriptLink l;
+                l.data(b).data("ok\r");
+                TerminalOptions o;
+                o.charset = cs;
+                o.telnet = telnet;
+                TerminalSession s(l, store, o);
+                char buf[31];
+                s.askline(buf, 30, askmode_plain);
+                const std::string line(buf);
+                EXPECT_LE(line.size(), 30u);
+                for (unsigned char c : line)
+                    EXPECT_TRUE(c >= 0x20 && c != 0x7F) << "byte " << int(c);
+                // Refused input leaves no trace; in CP437 every byte from 0x80
+                // up is a character of its own.
+                if (b.size() < 1000 && cs == Charset::utf8) {
+                    EXPECT_EQ(line, "ok");
+                }
+                if (b[0] == 'x') {
+                    EXPECT_EQ(line, std::string(30, 'x'));
+                }
+            }
+}
+
+TEST_F(TerminalTest, HangupMidLineStoresNothing) {
+    link.data("half a li");
+    start();
+    EXPECT_THROW(askline(20, askmode_plain, "stored before"), EarlyExit);
+    char buf[32] = "stored before";
+    ScriptLink l2;
+    l2.data("half").hangup();
+    TerminalSession s2(l2, store, options);
+    EXPECT_THROW(s2.askline(buf, 20, askmode_plain), EarlyExit);
+    EXPECT_STREQ(buf, "stored before");
+    EXPECT_EQ(s2.ended(), TerminalSession::End::Hangup);
+}
+
+TEST_F(TerminalTest, IdleTimeoutEndsTheRun) {
+    options.idlems = 300000;
+    link.data("ab").silence();
+    auto& s = start();
+    EXPECT_THROW(askline(10, askmode_plain), EarlyExit);
+    EXPECT_EQ(s.ended(), TerminalSession::End::Idle);
+    ASSERT_EQ(link.waits.size(), 2u);
+    EXPECT_EQ(link.waits[0], 300000);
+    EXPECT_EQ(link.waits[1], 300000); // counted again from the last key
+}
+
+TEST_F(TerminalTest, TheCallersTimeIsEnforced) {
+    options.idlems = 300000;
+    options.timeleftms = 60000;
+    link.data("Y").silence();
+    auto& s = start();
+    EXPECT_EQ(s.askyesno(0), 1);
+    link.clock += 30000;
+    EXPECT_THROW(s.pickkey("AB"), EarlyExit);
+    EXPECT_EQ(s.ended(), TerminalSession::End::TimeUp);
+    EXPECT_EQ(link.waits.back(), 30000);
+}
+
+TEST_F(TerminalTest, ALoneEscapeIsRefusedAfterAShortWait) {
+    link.data("a\x1b").silence().data("b\r");
+    start();
+    EXPECT_EQ(askline(10, askmode_plain), "ab");
+    ASSERT_EQ(link.waits.size(), 3u);
+    EXPECT_EQ(link.waits[1], InputDecoder::sequencewait);
+}
+
+TEST_F(TerminalTest, FinalTabWaitsForEnterOnly) {
+    link.data("xyz").data("\x1b[A").data("\r").data("k");
+    auto& s = start();
+    s.text("Press ENTER\t");
+    EXPECT_TRUE(link.steps.size() == 1);
+    EXPECT_EQ(s.pickkey("K"), 'K');
+    // A tab that is not last shows nothing and waits for nothing.
+    s.movecursor(1, 5);
+    s.text("a\tb");
+    EXPECT_EQ(screenrow(5), "ab");
+}
+
+TEST_F(TerminalTest, PickkeyTakesEitherCaseAndGivesTheKeyAsListed) {
+    link.data("qA").data("x").data("\r");
+    auto& s = start();
+    EXPECT_EQ(s.pickkey("aBc"), 'a');
+    EXPECT_EQ(s.pickkey("x\r"), 'x');
+    EXPECT_EQ(s.pickkey("\rq"), '\r');
+    session->flush();
+    EXPECT_NE(link.output.find('\a'), std::string::npos); // 'q' was refused with a beep
+}
+
+TEST_F(TerminalTest, AskyesnoEchoesTheAnswer) {
+    link.data("n").data("z\r").data("Y");
+    auto& s = start();
+    s.movecursor(10, 4);
+    EXPECT_EQ(s.askyesno(1), 0);
+    EXPECT_EQ(s.askyesno(1), 1);
+    EXPECT_EQ(s.askyesno(0), 1);
+    EXPECT_EQ(screenrow(4), std::string(9, ' ') + "NoYesYes");
+}
+
+TEST_F(TerminalTest, TelnetIacIsDoubledOnOutputAndStrippedFromInput) {
+    options.telnet = true;
+    link.data("\xFF\xFD\x01"
+              "ab\xFF\xFF"
+              "c\r\0d\r\n"s);
+    auto& s = start();
+    EXPECT_EQ(askline(10, askmode_plain), "ab\xFF"
+                                          "c");
+    EXPECT_EQ(askline(10, askmode_plain), "d");
+    s.flush();
+    link.output.clear();
+    s.text("\xFF");
+    s.flush();
+    EXPECT_EQ(link.output, "\xFF\xFF");
+}
+
+TEST_F(TerminalTest, PausesGoThroughTheLinkAndAHangupEndsThem) {
+    auto& s = start();
+    s.text("x");
+    s.waitms(1500);
+    EXPECT_EQ(link.pauses, std::vector<std::uint32_t>{1500});
+    EXPECT_NE(link.output.find('x'), std::string::npos); // sent before the pause
+    link.hangupinpause = true;
+    EXPECT_THROW(s.waitms(10), EarlyExit);
+    EXPECT_EQ(s.ended(), TerminalSession::End::Hangup);
+}
+
+TEST_F(TerminalTest, AFailedWriteIsAHangup) {
+    auto& s = start();
+    link.closed = true;
+    s.text("hello");
+    EXPECT_THROW(s.waitms(1), EarlyExit);
+    EXPECT_EQ(s.ended(), TerminalSession::End::Hangup);
+}
+
+TEST_F(TerminalTest, ControlBytesOfShownTextAreActedOn) {
+    options.charset = Charset::utf8;
+    auto& s = start();
+    s.text("\x01red\x02"
+           "green\x03"
+           "cyan\x06"
+           "white\n\x0c");
+    s.text("top\nnext\x07");
+    session->flush();
+    VtermScreen v;
+    v.feed(link.output);
+    EXPECT_EQ(v.rowtext(1), "top");
+    EXPECT_EQ(v.rowtext(2), "next");
+    EXPECT_EQ(v.cell(1, 1).attr, 0x0F); // the colour of 0x06 stays after the clear
+    EXPECT_EQ(v.cell(5, 1).attr, 0x07); // cleared to light grey on black
+}
+
+TEST_F(TerminalTest, ServicesReachTheStore) {
+    store.users.push_back(User{});
+    std::strcpy(store.users[0].name, "Someone");
+    auto& s = start();
+    User u{};
+    EXPECT_EQ(s.fetchuser(&u, 0), 1);
+    EXPECT_STREQ(u.name, "Someone");
+    EXPECT_EQ(s.fetchuser(&u, 1), 0);
+    EXPECT_EQ(s.fetchuser(&u, -1), 0);
+    s.postmsgfile("a", "b", "subject", 1, 1);
+    EXPECT_EQ(store.posts, std::vector<std::string>{"subject"});
+    EXPECT_TRUE(s.validfirstchar('a'));
+    EXPECT_TRUE(s.validfirstchar('7'));
+    EXPECT_TRUE(s.validfirstchar('\x81'));
+    EXPECT_FALSE(s.validfirstchar(' '));
+    EXPECT_FALSE(s.validfirstchar('\x1b'));
+    EXPECT_EQ(s.today().month, 2);
+}

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -194,6 +196,31 @@ TEST_F(SoundQTest, TheHandlerDoesNotReenterItsQueueWork) {
     tui::insound = 0;
     fire(6);
     EXPECT_EQ(tones(), (std::vector<unsigned>{440}));
+}
+
+TEST_F(SoundQTest, NotesAddedWhileTheHandlerRunsArePlayedOnceInOrder) {
+    // The handler fired from another thread without pause, as the timer
+    // thread of the terminal form runs it, while notes are added: the queue
+    // drains and starts again many times, and no note may be lost or doubled.
+    tui::init_sound();
+    tui::backduration = 0;
+    constexpr int notes = 5000;
+    std::atomic<bool> done{false};
+    std::thread timer([&] {
+        while (!done)
+            h.firetimer(1);
+    });
+    for (int i = 0; i < notes; ++i)
+        while (tui::submit_sound(100 + i, 0) != 0)
+            std::this_thread::yield();
+    done = true;
+    timer.join();
+    fire(2 * notes);
+    std::vector<unsigned> want;
+    for (int i = 0; i < notes; ++i)
+        want.push_back(static_cast<unsigned>(100 + i));
+    EXPECT_EQ(tones(), want);
+    EXPECT_EQ(tui::sound_in_queue, 0);
 }
 
 TEST(RandomTest, RandomStaysBelowItsArgument) {

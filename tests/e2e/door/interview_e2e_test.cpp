@@ -1,0 +1,153 @@
+// A caller's run of the door through the demo BBS, typed at the keyboard of
+// a terminal in tmux: orvbbs init, orvbbs call, then what landed in
+// users.dat, in the JAM base and in ORVANEL.NEW.
+#include "bbsfiles.h"
+#include "jambase.h"
+#include "terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace e2e;
+
+namespace {
+
+const std::string orvbbs = ORVBBS_BINARY;
+
+struct Interview : ::testing::Test {
+    TempDir tmp;
+    std::string bbs = tmp.path() + "/bbs";
+    Terminal tmux;
+
+    void SetUp() override {
+        if (!tmuxavailable()) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_EQ(std::system((shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()),
+                  0);
+        // The pane stays open after the call, showing orvbbs's exit status.
+        ASSERT_TRUE(tmux.start(tmp.path(), shquote(orvbbs) + " call bbs 'Anna Smith' N; echo " +
+                                               "CALL-ENDED=$?; exec cat"));
+    }
+
+    // Waits for prompt, then types text and ENTER.
+    void answer(const std::string& prompt, const std::string& text) {
+        ASSERT_TRUE(tmux.waitfortext(prompt)) << "no \"" << prompt << "\":\n" << tmux.dump();
+        tmux.type(text);
+        tmux.keys({"Enter"});
+    }
+    void press(const std::string& prompt, const std::string& key) {
+        ASSERT_TRUE(tmux.waitfortext(prompt)) << "no \"" << prompt << "\":\n" << tmux.dump();
+        tmux.keys({key});
+    }
+
+    // Whether orvbbs has ended: it holds node 1's lock for the whole call.
+    bool callended() {
+        int fd = ::open((bbs + "/node1/node.lock").c_str(), O_RDWR);
+        if (fd < 0) return false;
+        bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return free;
+    }
+};
+
+} // namespace
+
+TEST_F(Interview, NewCallerAnswersEverythingAndTheSysopGetsTheReport) {
+    answer("What is your address?", "Main Street 1");
+    answer("What is your zipcode?", "1234 AB");
+    answer("In which city do you live?", "Utrecht");
+    answer("In which country do you live?", "Netherlands");
+    answer("What is your password?", "secret99");
+    answer("Please enter again", "secret99");
+    press("Are you male or female?", "2");
+    answer("(DD/MM/YY)", "17/04/81");
+    answer("Give your (voice)phonenumber:", "030-1234567");
+    press("Have you got a BBS yourself?", "N");
+    answer("What do you hope to find here?", "Good files");
+    answer("Where did you get this number?", "A friend");
+    ASSERT_TRUE(tmux.waitfortext("Thank you for answering!")) << tmux.dump();
+    ASSERT_TRUE(tmux.waitfortext("CALL-ENDED=0")) << tmux.dump();
+    // The password was never shown.
+    EXPECT_EQ(tmux.dump().find("secret99"), std::string::npos) << tmux.dump();
+
+    // The record, by offset.
+    auto users = readusers(bbs);
+    ASSERT_EQ(users.size(), 1u);
+    const RawRecord& r = users[0];
+    EXPECT_EQ(r.name(), "Anna Smith");
+    EXPECT_EQ(r.password(), "secret99");
+    EXPECT_EQ(r.address(), "Main Street 1");
+    EXPECT_EQ(r.zipcode(), "1234 AB");
+    EXPECT_EQ(r.city(), "Utrecht");
+    EXPECT_EQ(r.country(), "Netherlands");
+    EXPECT_EQ(r.sex(), 2u);
+    EXPECT_EQ(r.birthdate(), "17/4/81");
+    EXPECT_EQ(r.voicephone(), "030-1234567");
+    EXPECT_EQ(r.extraanswers(), "Good files | A friend");
+    EXPECT_EQ(r.bbsdetails(), "User has no BBS");
+    EXPECT_EQ(r.level(), 100u); // raised from the new-caller level
+    EXPECT_NE(r.flags() & 0x8, 0u);
+    EXPECT_NE(r.flags() & 0x2, 0u);
+    EXPECT_EQ(r.timescalled(), 1u);
+    EXPECT_EQ(r.lastcalldate(), today());
+    EXPECT_EQ(r.firstlogin(), today());
+
+    // The message, from the JAM files.
+    jam::BaseHeader hdr;
+    std::vector<jam::Message> msgs;
+    std::string error;
+    ASSERT_TRUE(jam::read(bbs + "/msgbase/area1", hdr, msgs, &error)) << error;
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(hdr.activemsgs, 1u);
+    const jam::Message& m = msgs[0];
+    EXPECT_EQ(m.number, 1u);
+    EXPECT_EQ(m.to, "Sysop");
+    EXPECT_EQ(m.subject, "New-User Answers");
+    EXPECT_EQ(m.attribute, jam::attr_local | jam::attr_typelocal | jam::attr_private);
+    EXPECT_EQ(m.text.find('\n'), std::string::npos) << "line ends must be CR only";
+    for (const char* line :
+         {"Name         : Anna Smith\r", "Address      : Main Street 1\r",
+          "Voice#       : 030-1234567\r", "Extra questions: Good files | A friend"})
+        EXPECT_NE(m.text.find(line), std::string::npos) << line << " in\n" << m.text;
+    EXPECT_EQ(m.text.find("secret99"), std::string::npos);
+
+    // The block in ORVANEL.NEW.
+    std::string block = readfile(bbs + "/ORVANEL.NEW");
+    EXPECT_EQ(block.rfind("\r\n\r\n", 0), 0u) << block;
+    for (const char* line : {"First Login: ", "Name         : Anna Smith\r\n",
+                             "City         : Utrecht\r\n", "Birthdate    : 17/04/81\r\n"})
+        EXPECT_NE(block.find(line), std::string::npos) << line << " in\n" << block;
+    EXPECT_EQ(block.find("already in use"), std::string::npos);
+}
+
+TEST_F(Interview, HangingUpHalfWayStoresNothingAndReportsNothing) {
+    answer("What is your address?", "Main Street 1");
+    answer("What is your zipcode?", "1234 AB");
+    ASSERT_TRUE(tmux.waitfortext("In which city do you live?")) << tmux.dump();
+    tmux.type("Utre"); // half-typed when the line drops
+    ASSERT_TRUE(tmux.waitfortext("Utre")) << tmux.dump();
+    tmux.hangup();
+    ASSERT_TRUE(tmux.waitfor([&] { return callended(); })) << "orvbbs did not end";
+
+    auto users = readusers(bbs);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(readfile(bbs + "/users.dat").size(), 1024u);
+    const RawRecord& r = users[0];
+    EXPECT_EQ(r.name(), "Anna Smith");
+    EXPECT_EQ(r.address(), "");
+    EXPECT_EQ(r.zipcode(), "");
+    EXPECT_EQ(r.city(), "");
+    EXPECT_EQ(r.password(), "");
+    EXPECT_EQ(r.level(), 10u);
+    EXPECT_EQ(r.timescalled(), 1u); // the call still counts
+    EXPECT_EQ(r.lastcalldate(), today());
+
+    EXPECT_FALSE(std::filesystem::exists(bbs + "/ORVANEL.NEW"));
+    jam::BaseHeader hdr;
+    std::vector<jam::Message> msgs;
+    ASSERT_TRUE(jam::read(bbs + "/msgbase/area1", hdr, msgs));
+    EXPECT_TRUE(msgs.empty());
+    EXPECT_EQ(hdr.activemsgs, 0u);
+}

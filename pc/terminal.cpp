@@ -259,6 +259,7 @@ void Terminal::pump(clock::time_point deadline) {
                 decoder.timeout(ev);
                 for (const auto& e : ev)
                     queue(e);
+                if (!keys.empty()) return;
                 continue;
             }
             until = std::min(until, escdeadline);

@@ -142,6 +142,20 @@ TEST(TerminalForm, KeysArriveAsThePcGaveThemWithAltShownHeld) {
     pc::setmachine(nullptr);
 }
 
+TEST(TerminalForm, ALoneEscIsReadOnceTheEscDelayIsOver) {
+    Pty pty;
+    pc::setmachine(new pc::Terminal(::dup(pty.slave)));
+    pty.type("\x1b");
+    EXPECT_EQ(pc::getch(), 27) << "a blocked getch gets it";
+    pty.type("\x1b");
+    int polls = 0;
+    while (!pc::kbhit())
+        ASSERT_LT(++polls, 1000);
+    EXPECT_EQ(pc::getch(), 27) << "and so does a kbhit loop";
+    EXPECT_EQ(pc::shiftstate() & 8, 0);
+    pc::setmachine(nullptr);
+}
+
 TEST(TerminalForm, MouseReportsMoveThePointer) {
     Pty pty;
     pc::setmachine(new pc::Terminal(::dup(pty.slave)));

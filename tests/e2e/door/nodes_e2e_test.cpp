@@ -1,0 +1,181 @@
+// Twenty callers on twenty nodes of one BBS directory at once, each running
+// the whole interview (typed ahead on the door's standard input): every
+// record, message and report block must come out whole and once.
+#include "bbsfiles.h"
+#include "jambase.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace e2e;
+
+namespace {
+
+const std::string orvbbs = ORVBBS_BINARY;
+constexpr int callers = 20;
+
+std::string two(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+struct Caller {
+    int n;
+    std::string name() const { return "Caller " + two(n); }
+    std::string address() const { return "Street " + two(n); }
+    std::string zipcode() const { return two(n) + "00 AB"; }
+    std::string city() const { return "City " + two(n); }
+    std::string country() const { return "Country " + two(n); }
+    std::string password() const { return "pass" + two(n); }
+    std::string phone() const { return "030-00000" + two(n); }
+    std::string birthday() const { return two(n) + "/04/81"; }
+    std::string extra1() const { return "Hope " + two(n); }
+    std::string extra2() const { return "Friend " + two(n); }
+    // Every key of the interview, in order.
+    std::string keys() const {
+        return address() + "\r" + zipcode() + "\r" + city() + "\r" + country() + "\r" + password() +
+               "\r" + password() + "\r" + (n % 2 ? "1" : "2") + birthday() + "\r" + phone() + "\r" +
+               "N" + extra1() + "\r" + extra2() + "\r";
+    }
+};
+
+pid_t spawncall(const std::string& dir, const Caller& c, const std::string& input) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    std::string err = input + ".err";
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args{orvbbs, "call", dir, c.name(), "N"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, orvbbs.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+// The number NN of "Caller NN" in a text that names exactly one caller, or
+// -1 when it names none or several.
+int onecaller(const std::string& text) {
+    int found = -1;
+    for (std::size_t at = 0; (at = text.find("Caller ", at)) != std::string::npos; at += 7) {
+        int n = std::atoi(text.substr(at + 7, 2).c_str());
+        if (found != -1 && found != n) return -1;
+        found = n;
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(Nodes, TwentyInterviewsAtOnceKeepEveryRecordMessageAndBlockWhole) {
+    TempDir tmp;
+    std::string bbs = tmp.path() + "/bbs";
+    ASSERT_EQ(std::system((shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()), 0);
+
+    std::vector<pid_t> pids;
+    for (int n = 1; n <= callers; ++n) {
+        Caller c{n};
+        std::string input = tmp.path() + "/keys" + two(n);
+        {
+            std::ofstream out(input, std::ios::binary);
+            out << c.keys();
+        }
+        pid_t pid = spawncall(bbs, c, input);
+        ASSERT_GT(pid, 0);
+        pids.push_back(pid);
+    }
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pids[i], &status, 0), pids[i]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "caller " << i + 1 << ": "
+            << readfile(tmp.path() + "/keys" + two(int(i) + 1) + ".err");
+    }
+
+    // Every record whole, each caller once.
+    auto users = readusers(bbs);
+    EXPECT_EQ(readfile(bbs + "/users.dat").size(), callers * 1024u);
+    ASSERT_EQ(users.size(), static_cast<std::size_t>(callers));
+    std::set<std::string> names;
+    for (const auto& r : users) {
+        int n = std::atoi(r.name().substr(7).c_str());
+        Caller c{n};
+        EXPECT_EQ(r.name(), c.name());
+        EXPECT_EQ(r.address(), c.address()) << c.name();
+        EXPECT_EQ(r.zipcode(), c.zipcode()) << c.name();
+        EXPECT_EQ(r.city(), c.city()) << c.name();
+        EXPECT_EQ(r.country(), c.country()) << c.name();
+        EXPECT_EQ(r.password(), c.password()) << c.name();
+        EXPECT_EQ(r.voicephone(), c.phone()) << c.name();
+        EXPECT_EQ(r.birthdate(), std::to_string(n) + "/4/81") << c.name();
+        EXPECT_EQ(r.sex(), n % 2 ? 1u : 2u) << c.name();
+        EXPECT_EQ(r.extraanswers(), c.extra1() + " | " + c.extra2()) << c.name();
+        EXPECT_EQ(r.level(), 100u) << c.name();
+        EXPECT_EQ(r.timescalled(), 1u) << c.name();
+        names.insert(r.name());
+    }
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(callers));
+
+    // Twenty messages numbered 1 to 20, each about one caller, each caller once.
+    jam::BaseHeader hdr;
+    std::vector<jam::Message> msgs;
+    std::string error;
+    ASSERT_TRUE(jam::read(bbs + "/msgbase/area1", hdr, msgs, &error)) << error;
+    EXPECT_EQ(hdr.activemsgs, static_cast<std::uint32_t>(callers));
+    ASSERT_EQ(msgs.size(), static_cast<std::size_t>(callers));
+    std::set<int> reported;
+    for (std::size_t i = 0; i < msgs.size(); ++i) {
+        EXPECT_EQ(msgs[i].number, i + 1);
+        EXPECT_EQ(msgs[i].subject, "New-User Answers");
+        int n = onecaller(msgs[i].text);
+        ASSERT_GT(n, 0) << msgs[i].text;
+        Caller c{n};
+        EXPECT_NE(msgs[i].text.find("Address      : " + c.address() + "\r"), std::string::npos)
+            << msgs[i].text;
+        EXPECT_NE(msgs[i].text.find("Voice#       : " + c.phone() + "\r"), std::string::npos)
+            << msgs[i].text;
+        EXPECT_EQ(msgs[i].text.find("already in use"), std::string::npos);
+        reported.insert(n);
+    }
+    EXPECT_EQ(reported.size(), static_cast<std::size_t>(callers));
+
+    // Twenty blocks in ORVANEL.NEW, each about one caller, none mixed.
+    std::string all = readfile(bbs + "/ORVANEL.NEW");
+    std::vector<std::string> blocks;
+    const std::string start = "\r\n\r\n* ";
+    for (std::size_t at = all.find(start); at != std::string::npos;) {
+        std::size_t next = all.find(start, at + start.size());
+        blocks.push_back(all.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    EXPECT_EQ(all.find(start), 0u);
+    ASSERT_EQ(blocks.size(), static_cast<std::size_t>(callers)) << all;
+    std::set<int> blocked;
+    for (const auto& b : blocks) {
+        int n = onecaller(b);
+        ASSERT_GT(n, 0) << b;
+        Caller c{n};
+        for (const std::string& line :
+             {"Name         : " + c.name() + "\r\n", "City         : " + c.city() + "\r\n",
+              "Birthdate    : " + c.birthday() + "\r\n"})
+            EXPECT_NE(b.find(line), std::string::npos) << line << " in\n" << b;
+        blocked.insert(n);
+    }
+    EXPECT_EQ(blocked.size(), static_cast<std::size_t>(callers));
+
+    // Each call had its own node.
+    for (int n = 1; n <= callers; ++n)
+        EXPECT_TRUE(std::filesystem::exists(bbs + "/node" + std::to_string(n) + "/DOOR32.SYS"))
+            << n;
+}

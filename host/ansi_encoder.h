@@ -44,6 +44,9 @@ class AnsiEncoder {
     // Blanks from the cursor to the end of the line in the current colour.
     void clearline();
     void bell() { out_ += '\a'; }
+    // Puts the terminal's cursor where the model's is, so the caller sees
+    // where typing goes.
+    void sync() { place(); }
 
     int column() const { return column_; }
     int row() const { return row_; }

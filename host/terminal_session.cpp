@@ -90,6 +90,7 @@ Key TerminalSession::readkey() {
             keys_.pop_front();
             return k;
         }
+        encoder_.sync();
         send();
         beforeinput();
         const std::uint64_t now = link_.nowms();

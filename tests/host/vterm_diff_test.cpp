@@ -1,0 +1,363 @@
+// The terminal session against the headless host, door screen by door
+// screen: the same door run, with the same answers, on both sessions; the
+// terminal session's bytes go through libvterm (a real terminal emulator),
+// and at every point where the door waits for the caller, and at the end,
+// the emulator's screen and cursor must be the test session's grid.
+#if __has_include("door.h")
+
+#include "door.h"
+#include "functies.h"
+#include "script_link.h"
+#include "terminal_session.h"
+#include "test_session.h"
+#include "vterm_screen.h"
+#include "workstate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct Snap {
+    std::string what;
+    unsigned char ch[25][80];
+    std::uint8_t attr[25][80];
+    int column, row;
+};
+
+// How the scripted caller answers.
+struct Policy {
+    bool yes = true;      // askyesno
+    std::size_t pick = 0; // pickkey: the index of the key among the choices
+    std::size_t maxasks = 60;
+    bool noisy = false; // type slips, erase them, press cursor keys
+};
+
+const char* const answers[] = {
+    "dorpsstraat 12", "1234ab", "utrecht", "Netherlands", "030-1234567", "Nightline",
+    "555-1234",       "24h",    "2",       "Files",       "A friend",    "extra answer"};
+
+// The headless host answering by the policy, keeping what it answered as
+// the bytes a caller would type, and the screen at every wait.
+class AutoSession : public TestSession {
+  public:
+    Policy policy;
+    std::vector<std::string> typed;
+    std::vector<Snap> snaps;
+
+    void snap(const std::string& what) {
+        Snap s;
+        s.what = what;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= columns; ++c) {
+                s.ch[r - 1][c - 1] = cell(c, r).ch;
+                s.attr[r - 1][c - 1] = cell(c, r).attr;
+            }
+        s.column = cursorcolumn;
+        s.row = cursorrow;
+        snaps.push_back(s);
+    }
+    void more() {
+        if (typed.size() >= policy.maxasks) throw EarlyExit{}; // the caller hangs up
+    }
+
+    void text(std::string_view bytes) override {
+        if (bytes.empty() || bytes.back() != '\t') return TestSession::text(bytes);
+        TestSession::text(bytes.substr(0, bytes.size() - 1));
+        snap("enter");
+        more();
+        typed.push_back(policy.noisy ? "x\x1b[B\r" : "\r");
+        enter();
+        TestSession::text("\t");
+    }
+    void askline(char* buffer, int maxlen, int mode) override {
+        snap("line");
+        more();
+        std::string a;
+        if (maxlen == 8)
+            a = "15/06/67";
+        else if (mode & askmode_password)
+            a = "Secret1";
+        else
+            a = answers[typed.size() % std::size(answers)];
+        line(a);
+        std::string keys = a;
+        if (policy.noisy && a.size() > 2)
+            keys = a.substr(0, 1) + "q\x7f\x1b[D\x01" + a.substr(1) + "\x1b[24~";
+        typed.push_back(keys + "\r");
+        TestSession::askline(buffer, maxlen, mode);
+    }
+    char pickkey(const char* keys) override {
+        snap("pick");
+        more();
+        const std::size_t n = std::strlen(keys);
+        const char k = n ? keys[policy.pick % n] : '\r';
+        key(k);
+        typed.push_back(std::string(policy.noisy && k != '\r' ? "\x1b[11~" : "") + k);
+        return TestSession::pickkey(keys);
+    }
+    int askyesno(int dflt) override {
+        snap("yesno");
+        more();
+        key(policy.yes ? 'Y' : 'N');
+        typed.push_back(policy.yes ? (policy.noisy ? "?y" : "Y") : "n");
+        return TestSession::askyesno(dflt);
+    }
+};
+
+class Store : public HostStore {
+  public:
+    std::vector<User> users;
+    Date date;
+    std::vector<std::string> subjects;
+    int fetchuser(User* buffer, std::int32_t number) override {
+        if (number < 0 || static_cast<std::size_t>(number) >= users.size()) return 0;
+        *buffer = users[static_cast<std::size_t>(number)];
+        return 1;
+    }
+    void postmsgfile(const char*, const char*, const char* subject, int, int) override {
+        subjects.emplace_back(subject);
+    }
+    Date today() override { return date; }
+};
+
+// The terminal session with the emulator's screen at every wait for input.
+class SnapSession : public TerminalSession {
+  public:
+    SnapSession(ScriptLink& link, Store& store, const TerminalOptions& o, VtermScreen& screen)
+        : TerminalSession(link, store, o), link_(link), screen_(screen) {}
+    std::vector<Snap> snaps;
+    void snap(const std::string& what) {
+        screen_.feed(std::string_view(link_.output).substr(fed_));
+        fed_ = link_.output.size();
+        Snap s;
+        s.what = what;
+        for (int r = 1; r <= 25; ++r)
+            for (int c = 1; c <= 80; ++c) {
+                const auto cell = screen_.cell(c, r);
+                s.ch[r - 1][c - 1] = cell.ch;
+                s.attr[r - 1][c - 1] = cell.attr;
+            }
+        s.column = screen_.cursorcolumn();
+        s.row = screen_.cursorrow();
+        snaps.push_back(s);
+    }
+
+  protected:
+    void beforeinput() override { snap("wait"); }
+
+  private:
+    ScriptLink& link_;
+    VtermScreen& screen_;
+    std::size_t fed_ = 0;
+};
+
+std::string rowof(const Snap& s, int r) {
+    std::string t(reinterpret_cast<const char*>(s.ch[r]), 80);
+    while (!t.empty() && (t.back() == ' ' || t.back() == 0))
+        t.pop_back();
+    return t;
+}
+
+// Empty when the screens agree; else where they differ, with both screens.
+std::string difference(const Snap& want, const Snap& got, bool withcursor) {
+    std::ostringstream d;
+    for (int r = 0; r < 25 && d.tellp() == 0; ++r)
+        for (int c = 0; c < 80; ++c) {
+            unsigned char a = want.ch[r][c], b = got.ch[r][c];
+            if (a == 0) a = ' ';
+            if (b == 0) b = ' ';
+            const bool blank = a == ' ' || a == 0xFF;
+            const std::uint8_t am = blank ? 0xF0 : 0xFF;
+            if (a != b || (want.attr[r][c] & am) != (got.attr[r][c] & am)) {
+                d << "cell " << c + 1 << "," << r + 1 << ": want '" << a << "'/" << std::hex
+                  << int(want.attr[r][c]) << " got '" << b << "'/" << int(got.attr[r][c])
+                  << std::dec;
+                break;
+            }
+        }
+    if (withcursor && d.tellp() == 0 && (want.column != got.column || want.row != got.row))
+        d << "cursor: want " << want.column << "," << want.row << " got " << got.column << ","
+          << got.row;
+    if (d.tellp() == 0) return "";
+    d << "\nwant:\n";
+    for (int r = 0; r < 25; ++r)
+        d << "|" << cp437::toutf8(rowof(want, r)) << "\n";
+    d << "got:\n";
+    for (int r = 0; r < 25; ++r)
+        d << "|" << cp437::toutf8(rowof(got, r)) << "\n";
+    return d.str();
+}
+
+User newcaller(std::uint32_t flags) {
+    User u = makeuser("New Caller");
+    u.flags = flags;
+    u.dateformat = 2;
+    u.level = 10;
+    u.firstlogin = Date{1, 2, 26};
+    return u;
+}
+
+User completecaller() {
+    User u = newcaller(userflag_ansi);
+    setfield(u.password, "Secret1");
+    setfield(u.country, "Netherlands");
+    setfield(u.city, "Utrecht");
+    setfield(u.address, "Dorpsstraat 12");
+    setfield(u.zipcode, "1234AB");
+    setfield(u.extraanswers, "Files | A friend");
+    setfield(u.bbsdetails, "Nightline");
+    setfield(u.voicephone, "030-1234567");
+    setfield(u.dataphone, "555-1234");
+    u.birthdate = Date{15, 6, 67};
+    u.sex = 2;
+    u.timescalled = 7;
+    return u;
+}
+
+struct Scenario {
+    const char* name;
+    User caller;
+    std::vector<std::string> args;
+    Policy policy;
+    bool language = true;
+};
+
+class VtermDiff : public ::testing::TestWithParam<std::tuple<int, bool>> {
+  protected:
+    std::filesystem::path dir, bbs, oldcwd;
+
+    void SetUp() override {
+        oldcwd = std::filesystem::current_path();
+        std::string templ = (std::filesystem::temp_directory_path() / "vtermdiff.XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir = templ;
+        bbs = dir / "bbs";
+        std::filesystem::create_directory(bbs);
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override {
+        door::lng.ok = False;
+        std::filesystem::current_path(oldcwd);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void writelanguage(bool present) {
+        std::filesystem::remove(bbs / "orvanel.lng");
+        std::filesystem::remove(bbs / "ORVANEL.NEW");
+        std::filesystem::remove(dir / "msgtmp");
+        if (present) {
+            door::lng.setToDefaults();
+            std::ofstream out(bbs / "orvanel.lng", std::ios::binary);
+            out.write(door::lng.data, Language::datasize);
+        }
+        door::lng.ok = False;
+    }
+    static int rundoor(std::vector<std::string> args) {
+        std::vector<char*> argv;
+        std::string name = "ORVANEL";
+        argv.push_back(name.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return door::main(static_cast<int>(args.size() + 1), argv.data());
+    }
+};
+
+std::vector<Scenario> scenarios() {
+    Policy no;
+    no.yes = false;
+    Policy second;
+    second.pick = 1;
+    Policy noisy;
+    noisy.noisy = true;
+    Policy third;
+    third.pick = 2;
+    third.yes = false;
+    return {
+        {"new caller, yes", newcaller(userflag_ansi), {"N"}, Policy{}},
+        {"new caller, no", newcaller(userflag_ansi), {"N"}, no},
+        {"new caller, typing slips", newcaller(userflag_ansi), {"N"}, noisy},
+        {"ascii caller switches", newcaller(0), {"N"}, Policy{}},
+        {"ascii caller declines", newcaller(0), {"N"}, no},
+        {"complete caller", completecaller(), {"N"}, Policy{}},
+        {"information run", completecaller(), {"I"}, Policy{}},
+        {"information run, second keys", completecaller(), {"I"}, second},
+        {"information run, third keys", completecaller(), {"I"}, third},
+        {"information run, slips", completecaller(), {"I"}, noisy},
+        {"no argument", newcaller(userflag_ansi), {}, Policy{}},
+        {"no language file", newcaller(userflag_ansi), {"N"}, Policy{}, false},
+    };
+}
+
+TEST_P(VtermDiff, TerminalShowsWhatTheHeadlessHostShows) {
+    const auto [index, utf8] = GetParam();
+    const Scenario sc = scenarios()[static_cast<std::size_t>(index)];
+    SCOPED_TRACE(sc.name);
+    std::vector<User> others = {completecaller()};
+    setfield(others[0].name, "Other Caller");
+
+    // The headless host.
+    writelanguage(sc.language);
+    AutoSession ref;
+    ref.policy = sc.policy;
+    ref.users = {sc.caller, others[0]};
+    ref.install(bbs.string());
+    EXPECT_EQ(rundoor(sc.args), 0);
+    ref.snap("end");
+    const User refuser = ref.users[0];
+    const std::size_t refposts = ref.posts.size();
+    setsession(nullptr);
+
+    // The terminal session, typed at with the same answers.
+    writelanguage(sc.language);
+    ScriptLink link;
+    for (const auto& t : ref.typed)
+        link.data(t);
+    Store store;
+    store.users = {sc.caller, others[0]};
+    store.date = ref.date;
+    TerminalOptions o;
+    o.charset = utf8 ? Charset::utf8 : Charset::cp437;
+    VtermScreen screen(!utf8);
+    User caller = sc.caller;
+    BbsConfig config{};
+    {
+        SnapSession term(link, store, o, screen);
+        setsession(&term);
+        curuser = &caller;
+        usercount = 2;
+        std::string b = bbs.string();
+        bbsdir = b.c_str();
+        bbsconfig = &config;
+        EXPECT_EQ(rundoor(sc.args), 0);
+        term.flush();
+        term.snap("end");
+        setsession(nullptr);
+
+        ASSERT_EQ(term.snaps.size(), ref.snaps.size() + 0) << "waits for the caller differ";
+        for (std::size_t i = 0; i < ref.snaps.size(); ++i) {
+            const bool last = i + 1 == ref.snaps.size();
+            const std::string d = difference(ref.snaps[i], term.snaps[i], !last);
+            ASSERT_EQ(d, "") << "screen " << i << " (" << ref.snaps[i].what << ")";
+        }
+    }
+    // The same run stored the same.
+    EXPECT_EQ(std::memcmp(&caller, &refuser, sizeof caller), 0);
+    EXPECT_EQ(store.subjects.size(), refposts);
+    // Not a vacuous comparison: the door drew something.
+    const Snap& end = ref.snaps.back();
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(end.ch), sizeof end.ch),
+              std::string(sizeof end.ch, ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, VtermDiff,
+                         ::testing::Combine(::testing::Range(0, 12), ::testing::Bool()));
+
+} // namespace
+
+#endif

@@ -92,7 +92,6 @@ void window(int left, int top, int right, int bottom) {
 
 void clrscr() {
     Machine& m = machine();
-    m.beforewrite();
     Console& c = m.con;
     for (int y = c.top; y <= c.bottom; ++y)
         for (int x = c.left; x <= c.right; ++x)
@@ -144,7 +143,6 @@ int gettext(int left, int top, int right, int bottom, void* dest) {
 int puttext(int left, int top, int right, int bottom, const void* src) {
     if (!rectangleok(left, top, right, bottom)) return 0;
     Machine& m = machine();
-    m.beforewrite();
     const auto* in = static_cast<const std::uint8_t*>(src);
     int n = (right - left + 1) * 2;
     for (int y = top; y <= bottom; ++y, in += n)
@@ -161,7 +159,6 @@ int getch() {
 
 void cputs(const char* s) {
     Machine& m = machine();
-    m.beforewrite();
     Console& c = m.con;
     int w = c.right - c.left + 1;
     int h = c.bottom - c.top + 1;

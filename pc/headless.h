@@ -66,7 +66,6 @@ class Headless : public Machine {
     void movemouse(int x, int y) { pointerevent(x, y, mousedrv.buttons); }
     void pressbuttons(int buttons) { pointerevent(mousedrv.x, mousedrv.y, buttons); }
     const std::vector<int>& mousecalls() const { return mouselog; } // functions requested
-    void logmousecall(int fn) { mouselog.push_back(fn); }
 
     // --- Page and console.
     void setvideomode(std::uint8_t m) { mode = m; }
@@ -87,6 +86,7 @@ class Headless : public Machine {
     void speaker(unsigned hz) override;
     void installtimer(void (*callback)(), double hz) override;
     void removetimer() override;
+    void mouserequest(int function) override { mouselog.push_back(function); }
 
   private:
     struct Scripted {

@@ -82,7 +82,7 @@ class Machine {
     virtual void speaker(unsigned hz) = 0; // 0: off
     virtual void installtimer(void (*callback)(), double hz) = 0;
     virtual void removetimer() = 0;
-    virtual void beforewrite() {} // about to change the console's page through the console library
+    virtual void mouserequest(int /*function*/) {} // a mouse driver request is being served
 
     // Shared state.
     std::uint8_t page[pagebytes];

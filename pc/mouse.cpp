@@ -1,5 +1,4 @@
 // The mouse driver's requests (interrupt 0x33), over the pointer state the form keeps current.
-#include "headless.h"
 #include "machine.h"
 
 #include <algorithm>
@@ -9,7 +8,7 @@ namespace pc {
 
 void mouse(MouseRegs& r) {
     Machine& m = machine();
-    if (auto* h = dynamic_cast<Headless*>(&m)) h->logmousecall(r.ax);
+    m.mouserequest(r.ax);
     MouseDriver& d = m.mousedrv;
     if (!d.present) {
         // No driver: requests do nothing; the status reads as no buttons at 0, 0.

@@ -141,6 +141,12 @@ Terminal::Terminal(int fd)
     dayoffsetus =
         ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 + now.tv_nsec / 1000;
     nextframe = start;
+    if (const char* e = std::getenv("ESCDELAY")) {
+        char* end = nullptr;
+        long ms = std::strtol(e, &end, 10);
+        if (end != e && *end == 0 && ms >= 0 && ms <= 5000)
+            escdelay = std::chrono::milliseconds(ms);
+    }
 
     ttyfd = fd;
     tcgetattr(fd, &savedmode);

@@ -19,7 +19,9 @@ class Terminal : public Machine {
   public:
     using clock = std::chrono::steady_clock;
     static constexpr auto frameperiod = std::chrono::microseconds(1000000 / 70);
-    static constexpr auto escdelay = std::chrono::milliseconds(25);
+    // How long a lone Esc waits for a following byte; ESCDELAY (milliseconds, the curses
+    // convention) changes it.
+    static constexpr auto defaultescdelay = std::chrono::milliseconds(25);
     static constexpr auto pollsleep = std::chrono::milliseconds(10);
 
     explicit Terminal(int fd);
@@ -58,6 +60,7 @@ class Terminal : public Machine {
     std::int64_t dayoffsetus; // local time of day at start
     clock::time_point nextframe;
     clock::time_point escdeadline{};
+    std::chrono::milliseconds escdelay = defaultescdelay;
     bool sizeok = true;
     bool pointerseen = false;
     std::atomic<bool> speakeron{false};

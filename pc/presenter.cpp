@@ -103,6 +103,8 @@ void Presenter::moveto(std::string& out, int x, int y, const std::uint8_t* want)
                     }
                     if (same && r.size() < h.size()) h = r;
                 }
+            } else if (from - x == 1) {
+                h = "\b"; // backspace moves left without erasing
             } else {
                 counted(h, from - x, 'D');
             }

@@ -141,6 +141,36 @@ TEST(Presenter, SendsNothingWhenNothingChangedAndLittleForOneCell) {
     EXPECT_EQ(presenter.frame(pic), "");
 }
 
+TEST(Presenter, MovesTheShortestWay) {
+    Page page;
+    pc::Presenter presenter;
+    pc::Picture pic;
+    pic.page = page.b;
+    presenter.frame(pic);
+    struct Move {
+        int x1, y1, x2, y2;
+        const char* between; // what goes between the two characters
+    } moves[] = {
+        {10, 5, 12, 5, " "},        // one unchanged blank in the same colours: rewritten
+        {10, 5, 30, 5, "\x1b[19C"}, // further along the row
+        {30, 5, 1, 6, "\n\r"},      // the start of the next row
+        {30, 5, 30, 6, "\n\b"},     // straight down (after the write the cursor is one right)
+        {40, 5, 3, 9, "\x1b[9;3H"}, // elsewhere
+    };
+    for (const Move& m : moves) {
+        page.put(m.x1, m.y1, 'P', 0x07);
+        page.put(m.x2, m.y2, 'Q', 0x07);
+        std::string out = presenter.frame(pic);
+        std::size_t p = out.find('P'), q = out.find('Q');
+        ASSERT_NE(p, std::string::npos);
+        ASSERT_NE(q, std::string::npos);
+        EXPECT_EQ(out.substr(p + 1, q - p - 1), m.between) << out;
+        page.put(m.x1, m.y1, ' ', 0x07);
+        page.put(m.x2, m.y2, ' ', 0x07);
+        presenter.frame(pic);
+    }
+}
+
 TEST(Presenter, ColoursAreSentOnlyWhenTheyChange) {
     Page page;
     for (int x = 1; x <= 80; ++x)

@@ -4,6 +4,7 @@
 #include "bbsfiles.h"
 #include "jambase.h"
 #include "terminal.h"
+#include "userbase.h"
 
 #include <gtest/gtest.h>
 
@@ -150,4 +151,87 @@ TEST_F(Interview, HangingUpHalfWayStoresNothingAndReportsNothing) {
     ASSERT_TRUE(jam::read(bbs + "/msgbase/area1", hdr, msgs));
     EXPECT_TRUE(msgs.empty());
     EXPECT_EQ(hdr.activemsgs, 0u);
+}
+
+namespace {
+
+// A BBS directory whose caller "Anna Smith" has been interviewed once,
+// typed ahead on the door's standard input, so no terminal is needed.
+struct Returning : ::testing::Test {
+    TempDir tmp;
+    std::string bbs = tmp.path() + "/bbs";
+    Terminal tmux;
+
+    void SetUp() override {
+        if (!tmuxavailable()) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_EQ(std::system((shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()),
+                  0);
+        callwith("Main Street 1\r1234 AB\rUtrecht\rNetherlands\rsecret99\rsecret99\r2"
+                 "17/04/81\r030-1234567\rNGood files\rA friend\r");
+        auto users = readusers(bbs);
+        ASSERT_EQ(users.size(), 1u);
+        ASSERT_EQ(users[0].timescalled(), 1u);
+        ASSERT_EQ(users[0].address(), "Main Street 1");
+    }
+
+    // One call of Anna Smith with keys on the door's standard input.
+    void callwith(const std::string& keys) {
+        std::string input = tmp.path() + "/keys";
+        {
+            std::ofstream out(input, std::ios::binary | std::ios::trunc);
+            out << keys;
+        }
+        ASSERT_EQ(std::system((shquote(orvbbs) + " call " + shquote(bbs) + " 'Anna Smith' N <" +
+                               shquote(input) + " >/dev/null 2>&1")
+                                  .c_str()),
+                  0);
+    }
+
+    void settimescalled(std::uint32_t n) {
+        UserBase ub;
+        ASSERT_TRUE(ub.open(bbs + "/users.dat"));
+        ASSERT_TRUE(ub.update(0, [&](User& u) { u.timescalled = n; }));
+    }
+
+    std::vector<jam::Message> messages() {
+        jam::BaseHeader hdr;
+        std::vector<jam::Message> msgs;
+        EXPECT_TRUE(jam::read(bbs + "/msgbase/area1", hdr, msgs));
+        return msgs;
+    }
+};
+
+} // namespace
+
+TEST_F(Returning, TheBirthDateIsAskedOnEveryFifthCallAndAWrongOneIsReported) {
+    // Calls 2 to 4 pass without the check (the fourth is tried here).
+    settimescalled(3);
+    callwith("");
+    EXPECT_EQ(readusers(bbs)[0].timescalled(), 4u);
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(readusers(bbs)[0].level(), 100u);
+
+    // The fifth call asks for it.
+    ASSERT_TRUE(tmux.start(tmp.path(), shquote(orvbbs) + " call bbs 'Anna Smith' N; echo " +
+                                           "CALL-ENDED=$?; exec cat"));
+    ASSERT_TRUE(tmux.waitfortext("It's time to check your birthday.")) << tmux.dump();
+    ASSERT_TRUE(tmux.waitfortext("(DD/MM/YY)")) << tmux.dump();
+    tmux.type("01/01/99");
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitfortext("Are you sure?")) << tmux.dump();
+    tmux.keys({"Y"});
+    ASSERT_TRUE(tmux.waitfortext("The sysop will be warned...")) << tmux.dump();
+    tmux.keys({"Enter"}); // the host's wait for ENTER
+    ASSERT_TRUE(tmux.waitfortext("CALL-ENDED=0")) << tmux.dump();
+
+    const RawRecord r = readusers(bbs)[0];
+    EXPECT_EQ(r.level(), 10u); // the downgrade level
+    EXPECT_EQ(r.birthdate(), "17/4/81");
+    EXPECT_EQ(r.timescalled(), 5u);
+    auto msgs = messages();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[1].number, 2u);
+    EXPECT_EQ(msgs[1].subject, "User failed DOB-check!");
+    EXPECT_NE(msgs[1].text.find("Given DOB    : 01/01/99\r"), std::string::npos) << msgs[1].text;
+    EXPECT_NE(msgs[1].text.find("Birthdate    : 17/04/81\r"), std::string::npos) << msgs[1].text;
 }

@@ -78,6 +78,7 @@ void ondeath(int sig) {
 }
 
 void onstop(int sig) {
+    bool wasactive = active;
     restoreterminal();
     std::signal(sig, SIG_DFL);
     sigset_t stop;
@@ -87,6 +88,7 @@ void onstop(int sig) {
     std::raise(sig);                          // stops here until continued
     // Continued: take the terminal again and redraw it whole.
     std::signal(sig, onstop);
+    if (!wasactive) return;
     enterraw();
     wake('c');
 }
@@ -152,7 +154,9 @@ Terminal::Terminal(int fd)
     tcgetattr(fd, &savedmode);
     if (pipe2(wakepipe, O_CLOEXEC | O_NONBLOCK) != 0) wakepipe[0] = wakepipe[1] = -1;
     installhandlers();
-    std::atexit(restoreterminal);
+    static bool registered = false;
+    if (!registered) std::atexit(restoreterminal);
+    registered = true;
     enterraw();
     checksize();
 }

@@ -30,8 +30,9 @@ void configureren();
 namespace orvcfg {
 
 // The exit status when the sysop declines to create a missing file: the
-// file was not created and nothing was edited.
-constexpr int declined = 1;
+// file was not created and nothing was edited. (0 is the way out through
+// "Save and Exit", 1 a program that could not run, 2 a wrong argument.)
+constexpr int declined = 3;
 
 // Ends the program with a status. It is std::exit in the program, whose
 // destruction of the globals saves the file; tests put their own here.

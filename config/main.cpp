@@ -1,6 +1,8 @@
 // orvcfg: edits "orvanel.lng" in the current directory, full screen.
 #include "ORVCFG.h"
 
+#include "pc.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -15,10 +17,12 @@ const char* const usage =
     "Keys: Up/Down and Enter pick a menu entry; Enter, Esc (and Tab, Up, Down on\n"
     "the options screen) end a field; ALT-Y stores a screen and returns to the\n"
     "menu, ALT-N stores it and edits it again. Where the terminal sends no Alt,\n"
-    "type Esc followed at once by the letter. \"Save and Exit\" writes the file.\n"
+    "type Esc followed at once by the letter (ESCDELAY=500 allows half a second).\n"
+    "\"Save and Exit\" writes the file.\n"
     "\n"
-    "Exit status: 0 after Save and Exit; 1 when the file was missing and the\n"
-    "offer to create it was declined (nothing is created); 2 on a wrong argument.\n";
+    "Exit status: 0 after Save and Exit; 1 when it cannot run (no terminal);\n"
+    "2 on a wrong argument; 3 when the file was missing and the offer to create\n"
+    "it was declined (nothing is created). Only Save and Exit writes the file.\n";
 
 } // namespace
 
@@ -33,5 +37,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvcfg: takes no arguments: %s\n(try orvcfg --help)\n", argv[1]);
         return 2;
     }
+    // The first use of the screen opens the terminal, and ends the program
+    // when there is none. Nothing has been edited then, so the file must not
+    // be written back on the way out.
+    bool1 loaded = lng.ok;
+    lng.ok = False;
+    (void)pc::videomode();
+    lng.ok = loaded;
     return orvcfg::run();
 }

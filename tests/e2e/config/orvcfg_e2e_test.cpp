@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #ifndef ORVCFG_BINARY
@@ -25,6 +26,9 @@ using e2e::Tmux;
 
 const char* const question = "Press \"SPACEBAR\" to create, any other key to exit:";
 const char* const asked = "Press ALT-Y or ALT-N";
+// The exit status when the sysop declines to create the file, as --help
+// tells it.
+constexpr int declined = 3;
 
 std::string defaults() {
     Language d(nullptr);
@@ -44,7 +48,13 @@ class OrvcfgE2E : public ::testing::Test {
     }
     void TearDown() override {
         tmux.reset();
-        if (!dir.empty()) fs::remove_all(dir);
+        if (dir.empty()) return;
+        // The pane's shell may still be writing its last file while the
+        // server goes down: try again for a short while.
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::error_code ec;
+        while (fs::remove_all(dir, ec), fs::exists(dir) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
     // Starts the program in the directory. When it ends, its status and the
@@ -123,7 +133,7 @@ TEST_F(OrvcfgE2E, NoFileAndAnotherKeyLeavesNoFile) {
     EXPECT_NE(tmux->dump().find("File ORVANEL.LNG not found in ProBoard directory!"),
               std::string::npos);
     tmux->type("q");
-    EXPECT_EQ(status(), 1);
+    EXPECT_EQ(status(), declined);
     EXPECT_FALSE(fs::exists(fs::path(dir) / "orvanel.lng"));
     givenbackclean();
 }
@@ -258,8 +268,9 @@ class OrvcfgCommandLine : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
     // Runs the program with an argument; its status, its output in out.
-    int run(const std::string& arg, std::string& out) {
-        std::string command = "cd '" + dir + "' && '" + ORVCFG_BINARY + "' " + arg + " 2>&1";
+    int run(const std::string& arg, std::string& out, const std::string& wrapper = "") {
+        std::string command =
+            "cd '" + dir + "' && " + wrapper + "'" + ORVCFG_BINARY + "' " + arg + " 2>&1";
         FILE* p = popen(command.c_str(), "r");
         if (p == nullptr) return -1;
         char buf[512];
@@ -281,7 +292,7 @@ TEST_F(OrvcfgCommandLine, HelpTellsTheExitStatusAndLeavesTheFileAlone) {
     std::string out;
     EXPECT_EQ(run("--help", out), 0);
     EXPECT_NE(out.find("Usage: orvcfg"), std::string::npos) << out;
-    EXPECT_NE(out.find("1 when the file was missing"), std::string::npos) << out;
+    EXPECT_NE(out.find("3 when the file was missing"), std::string::npos) << out;
     EXPECT_EQ(file(), content);
 }
 
@@ -289,6 +300,14 @@ TEST_F(OrvcfgCommandLine, AnUnknownArgumentIsRefusedAndLeavesTheFileAlone) {
     std::string out;
     EXPECT_EQ(run("extra", out), 2);
     EXPECT_NE(out.find("takes no arguments"), std::string::npos) << out;
+    EXPECT_EQ(file(), content);
+}
+
+TEST_F(OrvcfgCommandLine, WithoutATerminalItEndsAndLeavesTheFileAlone) {
+    std::string out;
+    // A new session has no controlling terminal.
+    EXPECT_EQ(run("< /dev/null", out, "setsid -w "), 1);
+    EXPECT_NE(out.find("terminal"), std::string::npos) << out;
     EXPECT_EQ(file(), content);
 }
 

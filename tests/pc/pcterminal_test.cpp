@@ -16,6 +16,8 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -197,6 +199,53 @@ TEST(TerminalForm, TooSmallATerminalIsToldSo) {
     EXPECT_EQ(vt.character(1, 1), U'Z');
     pc::setmachine(nullptr);
 }
+
+// The terminal is given back however the program ends: exit(), a termination signal, a crash.
+class Ending : public ::testing::TestWithParam<int> {}; // the signal, or 0 for exit()
+
+TEST_P(Ending, GivesTheTerminalBack) {
+    Pty pty;
+    int sig = GetParam();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit nocore {
+            0, 0
+        };
+        setrlimit(RLIMIT_CORE, &nocore);
+        pc::setmachine(new pc::Terminal(::dup(pty.slave)));
+        pc::textpage()[0] = 'Z';
+        pc::waitretrace();
+        if (sig == 0) std::exit(0);
+        std::raise(sig);
+        std::_Exit(3); // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (sig == 0) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the signal still ends the program";
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), sig);
+        }
+    }
+    EXPECT_FALSE(rawmode(pty.slave));
+    std::string out = pty.output();
+    std::size_t drawn = out.find('Z'), back = out.rfind("\x1b[?1049l");
+    ASSERT_NE(drawn, std::string::npos);
+    ASSERT_NE(back, std::string::npos);
+    EXPECT_GT(back, drawn);
+    EXPECT_NE(out.find("\x1b[?1000l", drawn), std::string::npos) << "mouse reports off";
+    EXPECT_NE(out.find("\x1b[?25h", drawn), std::string::npos) << "cursor on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Ending,
+                         ::testing::Values(0, SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT),
+                         [](const auto& info) {
+                             return info.param == 0 ? std::string("exit")
+                                                    : std::string(sigabbrev_np(info.param));
+                         });
 
 std::atomic<int> fires{0};
 void onfire() {

@@ -247,6 +247,29 @@ INSTANTIATE_TEST_SUITE_P(Ways, Ending,
                                                     : std::string(sigabbrev_np(info.param));
                          });
 
+TEST(TerminalForm, WithoutATerminalTheProgramSaysSoAndEnds) {
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setsid(); // no controlling terminal any more: /dev/tty cannot be opened
+        dup2(err[1], 2);
+        pc::textpage();
+        std::_Exit(0); // not reached
+    }
+    ::close(err[1]);
+    std::string message;
+    char buf[256];
+    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;)
+        message.append(buf, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(message.find("needs a terminal"), std::string::npos) << message;
+}
+
 std::atomic<int> fires{0};
 void onfire() {
     ++fires;

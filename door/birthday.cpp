@@ -92,6 +92,10 @@ void birthdaycheck() {
     // such a caller is not challenged.
     const int dateformat = curuser->dateformat;
     if (dateformat != 0 && dateformat != 2) return;
+    // Without a stored date (a birth day of 0) there is nothing to compare
+    // with, and a stored date outside what the prompt accepts could never be
+    // typed: either way the caller would fail and be downgraded for nothing.
+    if (!birthdatetypeable(curuser->birthdate, dateformat, hosttoday().year)) return;
 
     showtext("%s", "\f");
     doorbanner();

@@ -21,4 +21,12 @@ bool birthdateinrange(int first, int second, int year, int dateformat, int thisy
     return day >= 0 && day <= 31 && month >= 0 && month <= 12 && birthyearok(year, thisyear);
 }
 
+bool birthdatetypeable(const Date& stored, int dateformat, int thisyear) {
+    if (stored.day == 0) return false;
+    const bool dayfirst = dateformat == 2;
+    return birthdateinrange(dayfirst ? stored.day : stored.month,
+                            dayfirst ? stored.month : stored.day, stored.year, dateformat,
+                            thisyear);
+}
+
 } // namespace door

@@ -89,6 +89,37 @@ TEST_F(BirthdayTest, DateformatTheCheckDoesNotKnowIsNotChallenged) {
     }
 }
 
+TEST_F(BirthdayTest, StoredDateNobodyCouldTypeIsNotChallenged) {
+    // No stored date (day 0), or one outside what the prompt accepts: the
+    // caller would fail whatever they typed.
+    const Date untypeable[] = {{0, 0, 0}, {0, 3, 68}, {7, 3, 27}, {32, 1, 50}, {7, 13, 50}};
+    for (const Date& d : untypeable) {
+        caller.birthdate = d;
+        install();
+        s.asks.clear();
+        s.output.clear();
+        s.clears = 0;
+        s.line("07/03/68").yes().enter();
+        birthdaycheck();
+        EXPECT_EQ(s.clears, 0) << int(d.day) << "/" << int(d.month) << "/" << int(d.year);
+        EXPECT_TRUE(s.asks.empty());
+        EXPECT_TRUE(s.output.empty());
+        EXPECT_EQ(curuser->level, 100);
+        EXPECT_TRUE(s.posts.empty());
+        s.script.clear();
+    }
+}
+
+TEST_F(BirthdayTest, StoredMonthOfZeroIsStillChallenged) {
+    caller.birthdate = Date{7, 0, 68};
+    install();
+    s.line("07/00/68").yes().enter();
+    birthdaycheck();
+    EXPECT_TRUE(s.script.empty()) << s.scripterror;
+    EXPECT_TRUE(s.contains("OK, you remembered!"));
+    EXPECT_EQ(curuser->level, 100);
+}
+
 TEST_F(BirthdayTest, ScreenAndPass) {
     install();
     s.line("07/03/68").yes().enter();

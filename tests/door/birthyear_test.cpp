@@ -46,3 +46,26 @@ TEST(BirthDateRange, DayAndMonthLimitsFollowTheDateFormat) {
         EXPECT_EQ(birthdateinrange(c.first, c.second, c.year, c.format, 26), c.ok)
             << c.first << "/" << c.second << "/" << c.year << " format " << c.format;
 }
+
+TEST(BirthDateTypeable, OnlyAStoredDateThePromptAcceptsCanBeAskedFor) {
+    struct Case {
+        Date stored;
+        int format;
+        bool ok;
+    } cases[] = {
+        {{7, 3, 68}, 2, true},   {{7, 3, 68}, 0, true},
+        {{31, 12, 99}, 2, true}, {{31, 12, 99}, 0, true}, // typed 12/31/99
+        {{7, 0, 68}, 2, true},                            // a month of 0 can be typed
+        {{15, 6, 26}, 2, true},                           // born this year
+        {{0, 0, 0}, 2, false},                            // no stored date
+        {{0, 3, 68}, 2, false},                           // a day of 0 is no date
+        {{0, 3, 68}, 0, false},  {{7, 3, 27}, 2, false},  // a year the prompt refuses
+        {{7, 3, 29}, 0, false},  {{32, 1, 50}, 2, false}, // a damaged day
+        {{1, 13, 50}, 0, false},                          // a damaged month
+        {{7, 3, 68}, 1, false},                           // a form the prompt does not know
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(door::birthdatetypeable(c.stored, c.format, 26), c.ok)
+            << int(c.stored.day) << "/" << int(c.stored.month) << "/" << int(c.stored.year)
+            << " format " << c.format;
+}

@@ -226,6 +226,24 @@ TEST_F(InterviewTest, AsciiCallerWithoutBbsAndAPhoneInUse) {
     EXPECT_EQ(s.text(2, 20, 47), "Thank you for answering! Back to the BBS now...");
 }
 
+TEST_F(InterviewTest, NewCallerDueForTheBirthDateCheckIsNotChallenged) {
+    // The fifth call, due with the default period, but no birth date stored
+    // yet: the interview starts at once and the level is only raised.
+    caller.timescalled = 4;
+    install();
+    script(false);
+    EXPECT_EQ(run({"N"}), 0);
+    EXPECT_FALSE(s.hungup) << s.scripterror;
+    EXPECT_TRUE(s.script.empty());
+    ASSERT_FALSE(s.asks.empty());
+    EXPECT_EQ(s.asks[0].row, 2); // the address, the first question
+    EXPECT_EQ(s.output.find("Date Of Birth Control:"), std::string::npos);
+    EXPECT_EQ(curuser->level, 100);
+    EXPECT_EQ(curuser->birthdate.day, 15);
+    ASSERT_EQ(s.posts.size(), 1u);
+    EXPECT_EQ(s.posts[0].subject, "New-User Answers");
+}
+
 TEST_F(InterviewTest, TwoReportsInARowLeaveTwoBlocks) {
     install();
     script(false);

@@ -205,6 +205,37 @@ TEST_F(TmenuTest, ItemsAreBoundedByTheTable) {
     EXPECT_EQ(big.show(), 23);
 }
 
+TEST_F(TmenuTest, AMenuWithoutItemsHasNothingToChoose) {
+    tui::Tmenu empty;
+    empty.init(0, mainitems, 30, 5, 10, 15, 1, 14, 5, 0, 8);
+    EXPECT_EQ(empty.isy1(), 6);
+    const auto before = snapshot();
+    h.extkey(up);
+    h.extkey(down);
+    h.key(enter);
+    EXPECT_EQ(empty.show(), 0);
+    // Only the frame was drawn: no bar on it or anywhere else.
+    EXPECT_EQ(h.charat(30, 5), 0xDA);
+    EXPECT_EQ(h.attrat(31, 5), 0x1F);
+    EXPECT_EQ(h.attrat(31, 6), 0x1F);
+    empty.hide();
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(TmenuTest, SettingUpAgainKeepsOneArea) {
+    // A second init on the same menu: the first area is given back (the leak
+    // checker of the sanitizer build sees any that is not), and the new one
+    // fits the new rectangle.
+    menu.init(3, mainitems, 5, 5, 30, 15, 1, 14, 5, 0, 8);
+    EXPECT_EQ(menu.issize(), 5 * 31 * 2);
+    const auto before = snapshot();
+    h.key(enter);
+    EXPECT_EQ(menu.show(), 1);
+    EXPECT_EQ(h.textat(6, 8, 15), "BBS Information");
+    menu.hide();
+    EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(TmenuTest, TheMouseIsNotRead) {
     h.pressbuttons(1);
     std::size_t calls = h.mousecalls().size();

@@ -283,6 +283,10 @@ TEST_F(BirthdayTest, WarningDatesByDateorderAndDateformat) {
         {2, 0, "08/03/68", "03/07/68", "08/03/68"},
         {0, 1, "03/08/68", "07/03/68", "03/08/68"},
         {0, 0, "03/08/68", "03/07/68", "03/08/68"},
+        // A dateorder the check does not know prints the stored date month
+        // first; the comparison does not depend on it.
+        {2, 2, "08/03/68", "03/07/68", "08/03/68"},
+        {0, -1, "03/08/68", "03/07/68", "03/08/68"},
     };
     for (const auto& c : cases) {
         caller.dateformat = static_cast<std::uint8_t>(c.dateformat);

@@ -1,0 +1,78 @@
+#include "dropfile.h"
+
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const std::string sample =
+    "2\r\n7\r\n38400\r\nDemo BBS 1.0\r\n12\r\nJane Doe\r\nJD\r\n20\r\n45\r\n1\r\n3\r\n";
+}
+
+TEST(DropFile, ParsesAllElevenLines) {
+    DropFile d;
+    std::string error;
+    ASSERT_TRUE(parsedropfile(sample, d, error)) << error;
+    EXPECT_EQ(d.commtype, 2);
+    EXPECT_EQ(d.handle, 7);
+    EXPECT_EQ(d.baud, 38400);
+    EXPECT_EQ(d.bbsname, "Demo BBS 1.0");
+    EXPECT_EQ(d.recordnumber, 12);
+    EXPECT_EQ(d.realname, "Jane Doe");
+    EXPECT_EQ(d.alias, "JD");
+    EXPECT_EQ(d.level, 20);
+    EXPECT_EQ(d.minutesleft, 45);
+    EXPECT_TRUE(d.ansi());
+    EXPECT_EQ(d.node, 3);
+    EXPECT_TRUE(d.socket());
+}
+
+TEST(DropFile, LineEndsAndOddValues) {
+    struct Case {
+        std::string text;
+        bool ok;
+        bool socket;
+    } cases[] = {
+        {"0\n0\n0\nX\n1\nA B\nAB\n10\n60\n1\n1\n", true, false},   // LF lines, stdio
+        {"2\n-1\n0\nX\n1\nA B\nAB\n10\n60\n1\n1\n", true, false},  // socket -1: stdio
+        {"2\n5\nN/A\nX\n1\nA B\nAB\n10\n60\n0\n1\n", true, true},  // text for the baud rate
+        {"0\n0\n0\nX\n1\nA B\nAB\n10\n60\n1\n1", true, false},     // no final line end
+        {"x\n0\n0\nX\n1\nA B\nAB\n10\n60\n1\n1\n", false, false},  // comm type not a number
+        {"0\n0\n0\nX\n1\nA B\nAB\nten\n60\n1\n1\n", false, false}, // level not a number
+        {"0\n0\n0\nX\n1\nA B\nAB\n10\n60\n1\n", false, false},     // ten lines
+        {"7\n0\n0\nX\n1\nA B\nAB\n10\n60\n1\n1\n", false, false},  // unknown comm type
+        {"", false, false},
+    };
+    for (auto& c : cases) {
+        DropFile d;
+        std::string error;
+        EXPECT_EQ(parsedropfile(c.text, d, error), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(d.socket(), c.socket) << c.text;
+            EXPECT_EQ(d.realname, "A B");
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+TEST(DropFile, ControlBytesInNamesAreDropped) {
+    DropFile d;
+    std::string error;
+    ASSERT_TRUE(parsedropfile("0\n0\n0\nX\n1\nJa\x1b[2Jne\x07\nA\x01\n10\n60\n1\n1\n", d, error));
+    EXPECT_EQ(d.realname, "Ja[2Jne");
+    EXPECT_EQ(d.alias, "A");
+}
+
+TEST(DropFile, FoundWhateverTheCaseOfItsName) {
+    TempDir t;
+    t.write("door32.sys", sample);
+    DropFile d;
+    std::string error;
+    EXPECT_TRUE(readdropfile(t.path("DOOR32.SYS"), d, error)) << error;
+    EXPECT_EQ(d.realname, "Jane Doe");
+    EXPECT_TRUE(readdropfile(t.path(), d, error)) << error; // the directory
+    EXPECT_EQ(finddropfile(t.path("door32.sys")), t.path("door32.sys"));
+    EXPECT_FALSE(readdropfile(t.path("DORINFO1.DEF"), d, error));
+    EXPECT_NE(error.find("no drop file"), std::string::npos);
+}

@@ -1,0 +1,59 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+bool parse(std::vector<std::string> args, Options& o, std::string& error) {
+    std::vector<const char*> argv{"orvanel"};
+    for (auto& a : args)
+        argv.push_back(a.c_str());
+    return parseoptions(static_cast<int>(argv.size()), argv.data(), o, error);
+}
+} // namespace
+
+TEST(Options, Accepted) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"-d", "/bbs", "-u", "Jane Doe", "--utf8", "-n", "2", "N"}, o, error))
+        << error;
+    EXPECT_EQ(o.bbsdir, "/bbs");
+    EXPECT_EQ(o.user, "Jane Doe");
+    EXPECT_EQ(o.charset, Options::Charset::Utf8);
+    EXPECT_EQ(o.node, 2);
+    EXPECT_EQ(o.doorargs, std::vector<std::string>{"N"});
+
+    Options p;
+    ASSERT_TRUE(parse({"-D/tmp/DOOR32.SYS", "--cp437", "--no-telnet", "--", "-x", "I"}, p, error));
+    EXPECT_EQ(p.dropfile, "/tmp/DOOR32.SYS");
+    EXPECT_EQ(p.bbsdir, ".");
+    EXPECT_EQ(p.charset, Options::Charset::Cp437);
+    EXPECT_EQ(p.telnet, Options::Telnet::Off);
+    EXPECT_EQ(p.doorargs, (std::vector<std::string>{"-x", "I"}));
+
+    Options q; // the door's own arguments may be none, or several
+    ASSERT_TRUE(parse({"-u", "x"}, q, error));
+    EXPECT_TRUE(q.doorargs.empty());
+    Options h;
+    ASSERT_TRUE(parse({"--help"}, h, error));
+    EXPECT_TRUE(h.help);
+    EXPECT_NE(usagetext().find("-D DROPFILE"), std::string::npos);
+}
+
+TEST(Options, Refused) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"N"},                        // no caller
+        {"-u", "a", "-D", "b", "N"},  // both
+        {"-u"},                       // value missing
+        {"-u", "a", "--colour", "N"}, // unknown option
+        {"-u", "a", "-n", "0", "N"},  // bad node
+        {"-u", "a", "-n", "3x", "N"},
+        {"-d", "", "-u", "a"},
+    };
+    for (const auto& args : bad) {
+        Options o;
+        std::string error;
+        EXPECT_FALSE(parse(args, o, error)) << args[0];
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find('\n'), std::string::npos); // one line
+    }
+}

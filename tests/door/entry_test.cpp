@@ -141,6 +141,9 @@ TEST_F(EntryTest, OnlyExtraAnswersMissingAsksOnlyThem) {
     EXPECT_EQ(s.waits, then(progressbar, {1200}));
     EXPECT_EQ(s.text(2, 20, 47), "Thank you for answering! Back to the BBS now...");
     EXPECT_FALSE(s.hungup);
+    // Cleared by the start-up screen, after the extra questions and by the
+    // goodbye screen.
+    EXPECT_EQ(s.clears, 3);
 }
 
 TEST_F(EntryTest, OnlyAStandardItemMissingAsksOnlyIt) {
@@ -162,6 +165,9 @@ TEST_F(EntryTest, OnlyAStandardItemMissingAsksOnlyIt) {
     EXPECT_NE(s.snaps[0][1].find("Standard Questions:"), std::string::npos);
     EXPECT_EQ(s.rowtext(1), "");
     EXPECT_EQ(s.text(2, 20, 47), "Thank you for answering! Back to the BBS now...");
+    // Cleared by the start-up screen, the standard questions, after them and
+    // by the goodbye screen.
+    EXPECT_EQ(s.clears, 4);
 }
 
 TEST_F(EntryTest, AsciiCallerWhoDeclinesChangesNothingButTheDoorBit) {

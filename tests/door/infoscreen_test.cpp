@@ -314,8 +314,13 @@ TEST_F(InfoTest, PasswordMismatchWarnsAndKeepsTheOld) {
 // Where the warning stood while ENTER was awaited.
 class EnterSnapSession : public SnapSession {
   public:
+    // The attribute of the input row's first cell at each wait for ENTER.
+    std::vector<std::uint8_t> inputattr;
     void text(std::string_view bytes) override {
-        if (!bytes.empty() && bytes.back() == '\t') snap();
+        if (!bytes.empty() && bytes.back() == '\t') {
+            snap();
+            inputattr.push_back(cell(3, 15).attr);
+        }
         SnapSession::text(bytes);
     }
 };
@@ -330,7 +335,9 @@ TEST_F(InfoTest, PasswordMismatchWarningOnTheInputRow) {
     ASSERT_TRUE(e.script.empty()) << e.scripterror;
     ASSERT_EQ(e.snaps.size(), 5u);
     EXPECT_EQ(e.snaps[3][15], "  Passwords do not match!");
-    EXPECT_EQ(e.snaps[4][15], ""); // drawn again
+    ASSERT_EQ(e.inputattr.size(), 1u);
+    EXPECT_EQ(e.inputattr[0], 0x0C); // colour 1, a warning
+    EXPECT_EQ(e.snaps[4][15], "");   // drawn again
     EXPECT_EQ(e.asks[3].kind, Ask::Enter);
     EXPECT_STREQ(curuser->password, "secret");
 }

@@ -1,0 +1,217 @@
+// The orvanel program end to end: started as a BBS starts a door, with a
+// DOOR32.SYS naming a socket, and driven through the other end of it. What
+// the caller sees is read back through libvterm.
+#include "bbsini.h"
+#include "functies.h"
+#include "tempdir.h"
+#include "test_session.h"
+#include "userbase.h"
+#include "vterm_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifdef ORVANEL_BINARY
+
+namespace {
+
+struct Result {
+    int status = -1; // exit status, or -1 when killed
+    std::string out, err;
+};
+
+class OrvanelRun : public ::testing::Test {
+  protected:
+    TempDir t;
+    std::string bbs;
+
+    void SetUp() override {
+        bbs = t.path("bbs");
+        std::filesystem::create_directory(bbs);
+        const std::string none = t.path("none");
+        Language lng(none.c_str());
+        lng.setToDefaults();
+        t.write("bbs/orvanel.lng", std::string(lng.data, Language::datasize));
+        lng.ok = False;
+        t.write("bbs/bbs.ini", BbsIni::defaulttext());
+        ASSERT_TRUE(UserBase::create(t.path("bbs/users.dat")));
+        UserBase users;
+        ASSERT_TRUE(users.open(t.path("bbs/users.dat")));
+        ASSERT_EQ(users.append(makeuser("Sysop")), 0);
+    }
+
+    // Runs orvanel with args; stdout and stderr captured.
+    static Result runplain(std::vector<std::string> args) {
+        int out[2], err[2];
+        EXPECT_EQ(::pipe(out), 0);
+        EXPECT_EQ(::pipe(err), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            exec(args);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        Result r;
+        r.out = drain(out[0]);
+        r.err = drain(err[0]);
+        r.status = waitfor(pid);
+        return r;
+    }
+
+    [[noreturn]] static void exec(std::vector<std::string> args) {
+        args.insert(args.begin(), ORVANEL_BINARY);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(ORVANEL_BINARY, argv.data());
+        ::_exit(127);
+    }
+    static std::string drain(int fd) {
+        std::string s;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            s.append(buf, static_cast<std::size_t>(n));
+        ::close(fd);
+        return s;
+    }
+    static int waitfor(pid_t pid) {
+        int st = 0;
+        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+
+    // A door run on a socket: the door's end is handed over by number in
+    // the drop file, as a BBS does.
+    struct Call {
+        pid_t pid = -1;
+        int fd = -1; // the caller's end
+        std::string seen;
+        VtermScreen screen{true};
+
+        // Reads until text is on the screen; false if the door stops
+        // sending for 10 seconds first (a guard, not a pause: the read
+        // returns as soon as bytes arrive).
+        bool waitfor(const std::string& text) {
+            for (;;) {
+                for (int r = 1; r <= 25; ++r)
+                    if (screen.rowtext(r).find(text) != std::string::npos) return true;
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 10000) <= 0) return false;
+                char buf[4096];
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0) return false;
+                seen.append(buf, static_cast<std::size_t>(n));
+                screen.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            }
+        }
+        void send(const std::string& keys) {
+            ASSERT_EQ(::send(fd, keys.data(), keys.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(keys.size()));
+        }
+    };
+
+    void call(Call& c, const std::string& name, const std::string& arg) {
+        int sv[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        t.write("DOOR32.SYS", "2\r\n" + std::to_string(sv[1]) + "\r\n38400\r\nTest BBS\r\n0\r\n" +
+                                  name + "\r\n\r\n10\r\n30\r\n1\r\n2\r\n");
+        c.pid = ::fork();
+        if (c.pid == 0) {
+            ::close(sv[0]);
+            exec({"-d", bbs, "-D", t.path("door32.sys"), arg});
+        }
+        ::close(sv[1]);
+        c.fd = sv[0];
+    }
+    int finish(Call& c) {
+        ::close(c.fd);
+        return waitfor(c.pid);
+    }
+    User record(std::uint32_t i) {
+        UserBase users;
+        User u{};
+        EXPECT_TRUE(users.open(t.path("bbs/users.dat")));
+        EXPECT_TRUE(users.read(i, u));
+        return u;
+    }
+};
+
+} // namespace
+
+TEST_F(OrvanelRun, HelpVersionAndTheHostsOwnFailures) {
+    Result r = runplain({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "orvanel 1.0.0\n");
+    r = runplain({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("usage: orvanel"), std::string::npos);
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {{"--frobnicate"}, 2, "unknown option"},
+        {{"N"}, 2, "no caller"},
+        {{"-d", t.path("nowhere"), "-u", "x", "N"}, 1, "no BBS directory"},
+        {{"-d", t.path(), "-u", "x", "N"}, 1, "no users.dat"},
+        {{"-d", bbs, "-D", t.path("missing.sys"), "N"}, 1, "no drop file"},
+    };
+    for (auto& c : cases) {
+        r = runplain(c.args);
+        EXPECT_EQ(r.status, c.status) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    t.write("bad.sys", "2\nnot a number\n");
+    r = runplain({"-d", bbs, "-D", t.path("bad.sys"), "N"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("lines"), std::string::npos) << r.err;
+}
+
+TEST_F(OrvanelRun, ANewCallerOnASocketSeesTheInformationScreen) {
+    Call c;
+    call(c, "Jane Doe", "I");
+    ASSERT_TRUE(c.waitfor("ENTER = Exit")) << c.seen;
+    EXPECT_TRUE(c.waitfor("Name:              Jane Doe"));
+    c.send("\r");
+    EXPECT_EQ(finish(c), 0);
+    // A new record, written back at the end with the door's flag.
+    const User u = record(1);
+    EXPECT_STREQ(u.name, "Jane Doe");
+    EXPECT_EQ(u.flags & (userflag_ansi | userflag_door), userflag_ansi | userflag_door);
+    EXPECT_EQ(u.level, 10);
+    EXPECT_TRUE(std::filesystem::is_directory(t.path("bbs/node2")));
+}
+
+TEST_F(OrvanelRun, HangingUpEndsTheRunAndKeepsTheRecord) {
+    Call c;
+    call(c, "Hang Up", "I");
+    ASSERT_TRUE(c.waitfor("ENTER = Exit")) << c.seen;
+    EXPECT_EQ(finish(c), 0);
+    EXPECT_EQ(record(1).flags & userflag_door, userflag_door);
+}
+
+TEST_F(OrvanelRun, SighupEndsTheRun) {
+    Call c;
+    call(c, "Sig Hup", "I");
+    ASSERT_TRUE(c.waitfor("ENTER = Exit")) << c.seen;
+    ASSERT_EQ(::kill(c.pid, SIGHUP), 0);
+    EXPECT_EQ(waitfor(c.pid), 0);
+    ::close(c.fd);
+    EXPECT_EQ(record(1).flags & userflag_door, userflag_door);
+}
+
+#endif

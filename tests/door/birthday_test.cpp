@@ -242,6 +242,16 @@ TEST_F(BirthdayTest, NoToAreYouSureClearsRow16AndAsksAgain) {
     EXPECT_EQ(curuser->level, 100);
 }
 
+TEST_F(BirthdayTest, EnterAtAreYouSureTakesTheDate) {
+    install();
+    s.line("07/03/68").enter().enter();
+    birthdaycheck();
+    EXPECT_TRUE(s.script.empty()) << s.scripterror;
+    ASSERT_EQ(s.asks.size(), 3u);
+    EXPECT_EQ(s.asks[1].given, "Y");
+    EXPECT_TRUE(s.contains("OK, you remembered!"));
+}
+
 TEST_F(BirthdayTest, FailDowngradesAndWarnsTheSysop) {
     install();
     s.line("03/07/68").yes().enter();

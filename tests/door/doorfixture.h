@@ -20,11 +20,13 @@ class SnapSession : public TestSession {
   public:
     using Screen = std::array<std::string, rows + 1>; // rows 1 to 25
     std::vector<Screen> snaps;
+    std::vector<std::uint64_t> snapclock; // the virtual clock at each snap
     void snap() {
         Screen sc;
         for (int r = 1; r <= rows; ++r)
             sc[static_cast<std::size_t>(r)] = rowtext(r);
         snaps.push_back(sc);
+        snapclock.push_back(clockms);
     }
     void askline(char* buffer, int maxlen, int mode) override {
         snap();

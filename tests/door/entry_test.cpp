@@ -121,7 +121,27 @@ TEST_F(EntryTest, CompleteRecordOfASwitchedCallerGetsTheOfferBeforeThePause) {
     EXPECT_EQ(s.text(2, 11, 48), "No missing information found returning to BBS...");
     EXPECT_EQ(s.text(3, 15, 38), "Let ORVANEL change your settings back?");
     EXPECT_EQ(s.waits, then(progressbar, {1500}));
+    // The offer comes after the bar and before the last pause.
+    ASSERT_EQ(s.snapclock.size(), 2u);
+    EXPECT_EQ(s.snapclock[1], 20u * 150u);
     EXPECT_EQ(curuser->flags, userflag_ansi | userflag_door);
+}
+
+TEST_F(EntryTest, BirthDateCheckComesBeforeTheMissingInformationCheck) {
+    language();
+    complete(caller);
+    caller.dateformat = 2;
+    caller.timescalled = 4; // due with the default period of 5
+    install();
+    s.line("05/03/67").yes().enter();
+    EXPECT_EQ(run({"N"}), 0);
+    EXPECT_TRUE(s.script.empty()) << s.scripterror;
+    ASSERT_EQ(s.snaps.size(), 2u);
+    EXPECT_NE(s.snaps[0][8].find("Date Of Birth Control:"), std::string::npos);
+    EXPECT_EQ(s.snapclock[0], 0u); // before the start-up bar
+    EXPECT_EQ(s.waits, then(progressbar, {1500}));
+    EXPECT_EQ(s.text(2, 11, 48), "No missing information found returning to BBS...");
+    EXPECT_EQ(curuser->level, 10);
 }
 
 TEST_F(EntryTest, OnlyExtraAnswersMissingAsksOnlyThem) {

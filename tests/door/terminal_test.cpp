@@ -44,6 +44,16 @@ TEST_F(TerminalTest, AsciiCallerWhoAcceptsRunsInAnsi) {
     EXPECT_EQ(mode_untouched, 0);
 }
 
+TEST_F(TerminalTest, EnterTakesTheSwitchToAnsi) {
+    caller.flags = 0;
+    install();
+    s.enter();
+    modecheck();
+    EXPECT_EQ(s.asks.at(0).given, "Y");
+    EXPECT_EQ(curuser->flags, userflag_ansi);
+    EXPECT_EQ(mode_untouched, 0);
+}
+
 TEST_F(TerminalTest, AsciiCallerWhoDeclinesLeavesAtOnce) {
     caller.flags = 0;
     install();

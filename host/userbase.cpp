@@ -243,27 +243,52 @@ std::int64_t UserBase::append(const User& in) {
         return -1;
     }
     if (!lock(F_WRLCK, appendlockoffset, 1)) return -1;
-    std::int64_t index = -1;
+    std::int64_t index = appendlocked(in);
+    unlock(appendlockoffset, 1);
+    return index;
+}
+
+std::int64_t UserBase::findorappend(std::string_view name, const User& fresh, bool* created) {
+    if (created) *created = false;
+    if (fd < 0) {
+        lasterror = "the user base is not open";
+        return -1;
+    }
+    if (!lock(F_WRLCK, appendlockoffset, 1)) return -1;
+    chunkcount = 0; // search what the file holds now
+    std::int64_t index = findbyname(name);
+    if (index < 0) {
+        index = appendlocked(fresh);
+        if (created && index >= 0) *created = true;
+    }
+    unlock(appendlockoffset, 1);
+    return index;
+}
+
+// Appends in; the caller holds the append lock.
+std::int64_t UserBase::appendlocked(const User& in) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         fail("cannot read the size of the user base");
-    } else {
-        // A torn last record (a crash in the middle of an earlier append) is
-        // overwritten rather than shifting every later record.
-        std::uint64_t n = static_cast<std::uint64_t>(st.st_size) / recordsize;
-        std::uint64_t start = n * recordsize;
-        if (n >= 0xffffffffu) {
-            lasterror = "the user base is full";
-        } else if (lock(F_WRLCK, start, recordsize)) {
-            if (fullpwrite(fd, reinterpret_cast<const unsigned char*>(&in), recordsize,
-                           static_cast<off_t>(start)))
-                index = static_cast<std::int64_t>(n);
-            else
-                fail("cannot append to the user base");
-            unlock(start, recordsize);
-        }
+        return -1;
     }
-    unlock(appendlockoffset, 1);
+    // A torn last record (a crash in the middle of an earlier append) is
+    // overwritten rather than shifting every later record.
+    std::uint64_t n = static_cast<std::uint64_t>(st.st_size) / recordsize;
+    std::uint64_t start = n * recordsize;
+    if (n >= 0xffffffffu) {
+        lasterror = "the user base is full";
+        return -1;
+    }
+    if (!lock(F_WRLCK, start, recordsize)) return -1;
+    std::int64_t index = -1;
+    if (fullpwrite(fd, reinterpret_cast<const unsigned char*>(&in), recordsize,
+                   static_cast<off_t>(start)))
+        index = static_cast<std::int64_t>(n);
+    else
+        fail("cannot append to the user base");
+    unlock(start, recordsize);
+    chunkcount = 0;
     return index;
 }
 

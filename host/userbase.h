@@ -59,6 +59,11 @@ class UserBase {
     // Appends a record and returns its number, or -1. Two appenders never
     // get the same number.
     std::int64_t append(const User& in);
+    // The number of the first record named name (as findbyname), or else
+    // of fresh, appended; the search and the append hold the append lock
+    // together, so two nodes logging on one new caller at once make one
+    // record. *created tells which it was. -1 when the base fails.
+    std::int64_t findorappend(std::string_view name, const User& fresh, bool* created = nullptr);
     // Number of the first record whose name equals name, ignoring the case
     // of ASCII letters; -1 when there is none.
     std::int64_t findbyname(std::string_view name);
@@ -74,5 +79,6 @@ class UserBase {
     bool fail(const std::string& what);
     bool lock(short type, std::uint64_t start, std::uint64_t len);
     void unlock(std::uint64_t start, std::uint64_t len);
+    std::int64_t appendlocked(const User& in);
     bool readrange(std::uint32_t first, std::uint32_t n, unsigned char* out, std::uint32_t& got);
 };

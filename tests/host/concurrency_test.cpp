@@ -144,3 +144,43 @@ TEST_F(Concurrency, TwentyThreadsLoseAndTearNothing) {
         EXPECT_EQ(faults[node], 0) << "node " << node;
     checkresult(tmp);
 }
+
+TEST_F(Concurrency, NodesLoggingOnTheSameNewCallersMakeOneRecordEach) {
+    constexpr int shared = 50;
+    auto sharedname = [](int k) { return "Same Caller " + std::to_string(k); };
+    // All nodes start together: each waits until the parent closes the pipe.
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> pids;
+    for (int node = 0; node < nodes; ++node) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(gate[1]);
+            char c;
+            while (::read(gate[0], &c, 1) > 0) {
+            }
+            UserBase ub;
+            if (!ub.open(tmp.path("users.dat"))) ::_exit(2);
+            for (int k = 0; k < shared; ++k)
+                if (ub.findorappend(sharedname(k), makeuser(sharedname(k))) < 0) ::_exit(3);
+            ::_exit(0);
+        }
+        pids.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    UserBase ub;
+    ASSERT_TRUE(ub.open(tmp.path("users.dat")));
+    EXPECT_EQ(ub.count(), static_cast<std::uint32_t>(shared));
+    std::set<std::string> names;
+    User u;
+    for (std::uint32_t i = 0; ub.read(i, u); ++i)
+        names.insert(u.name);
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(shared));
+}

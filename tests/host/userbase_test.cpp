@@ -246,3 +246,20 @@ TEST_F(UserBaseTest, UpdateChangesTheStoredCopyAndKeepsOtherChanges) {
     EXPECT_FALSE(ub.update(1, [&](User&) { called = true; }));
     EXPECT_FALSE(called);
 }
+
+TEST_F(UserBaseTest, FindOrAppendFindsAnExistingCallerOrAddsOne) {
+    ASSERT_EQ(ub.append(makeuser("Anna Smith")), 0);
+    bool created = true;
+    EXPECT_EQ(ub.findorappend("ANNA SMITH", makeuser("ANNA SMITH"), &created), 0);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(ub.findorappend("Bert", makeuser("Bert"), &created), 1);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(ub.count(), 2u);
+    // A record another node appended meanwhile is found, not doubled.
+    UserBase other;
+    ASSERT_TRUE(other.open(file));
+    ASSERT_EQ(other.append(makeuser("Cees")), 2);
+    EXPECT_EQ(ub.findorappend("Cees", makeuser("Cees"), &created), 2);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(ub.count(), 3u);
+}

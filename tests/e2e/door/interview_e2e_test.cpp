@@ -142,6 +142,7 @@ TEST_F(Interview, HangingUpHalfWayStoresNothingAndReportsNothing) {
     EXPECT_EQ(r.city(), "");
     EXPECT_EQ(r.password(), "");
     EXPECT_EQ(r.level(), 10u);
+    EXPECT_NE(r.flags() & 0x8, 0u); // the door's record came back on the hang-up path too
     EXPECT_EQ(r.timescalled(), 1u); // the call still counts
     EXPECT_EQ(r.lastcalldate(), today());
 

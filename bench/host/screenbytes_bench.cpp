@@ -1,0 +1,227 @@
+// Bytes the terminal session sends for each door screen, next to the bytes
+// of an optimal repaint of the same screen from a cleared terminal (goal: at
+// most 1.2 times). A "screen" is what the door draws between two waits for
+// the caller or pauses, counted from its clear; the ratio counts for screens
+// the door starts by clearing (the others add to what is already there).
+// Runs a new caller's interview and the information run, in CP437 and UTF-8.
+#include "ansi_encoder.h"
+#include "door.h"
+#include "functies.h"
+#include "terminal_session.h"
+#include "test_session.h"
+#include "vterm_screen.h"
+#include "workstate.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+class QueueLink : public Link {
+  public:
+    std::deque<std::string> input;
+    std::string output;
+    std::uint64_t clock = 0;
+    Read read(std::string& out, int) override {
+        if (input.empty()) return Read::Hangup;
+        out += input.front();
+        input.pop_front();
+        return Read::Data;
+    }
+    bool write(std::string_view b) override {
+        output.append(b);
+        return true;
+    }
+    bool pause(std::uint32_t ms) override {
+        clock += ms;
+        return true;
+    }
+    std::uint64_t nowms() override { return clock; }
+};
+
+class NoStore : public HostStore {
+  public:
+    int fetchuser(User*, std::int32_t) override { return 0; }
+    void postmsgfile(const char*, const char*, const char*, int, int) override {}
+    Date today() override { return Date{22, 12, 26}; }
+};
+
+// The bytes of a repaint of screen from a cleared terminal: the clear, then
+// every cell that is not a blank on black, in reading order, with the
+// shortest cursor moves and colour changes, blanks printed over where that
+// is shorter than a move.
+std::size_t optimalrepaint(const VtermScreen& v, Charset cs) {
+    std::size_t bytes = std::strlen("\x1b[2J\x1b[H");
+    int col = 1, row = 1;
+    std::uint8_t pen = 0x07;
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            const auto cell = v.cell(c, r);
+            if (cell.ch == ' ' && (cell.attr & 0xF0) == 0) continue;
+            if (r == 25 && c == 80) continue; // would scroll
+            std::size_t move = cursormove(true, col, row, c, r).size();
+            // Printing the skipped blanks in the pen colour may be shorter.
+            if (r == row && c > col && (pen & 0xF0) == 0 &&
+                static_cast<std::size_t>(c - col) < move) {
+                bool blanks = true;
+                for (int k = col; k < c; ++k)
+                    blanks = blanks && v.cell(k, r).ch == ' ' && (v.cell(k, r).attr & 0xF0) == 0;
+                if (blanks) move = static_cast<std::size_t>(c - col);
+            }
+            bytes += move;
+            bytes += sgr(cs, true, pen, cell.attr).size();
+            pen = cell.attr;
+            std::string glyph;
+            if (cs == Charset::utf8)
+                cp437::appendutf8(glyph, cp437::tounicode(cell.ch));
+            else
+                glyph = "x";
+            bytes += glyph.size();
+            col = c + 1;
+            row = r;
+            if (col > 80) {
+                col = 1;
+                ++row;
+            }
+        }
+    return bytes;
+}
+
+struct Screen {
+    std::string what;
+    std::size_t sent, optimal;
+    bool cleared;
+};
+
+// The terminal session answering for the caller, recording each screen.
+class BenchSession : public TerminalSession {
+  public:
+    BenchSession(QueueLink& l, NoStore& s, const TerminalOptions& o)
+        : TerminalSession(l, s, o), link(l), screen(o.charset == Charset::cp437),
+          charset(o.charset) {}
+    QueueLink& link;
+    VtermScreen screen;
+    Charset charset;
+    std::vector<Screen> screens;
+    std::size_t mark = 0;
+    int answered = 0;
+
+    void record(const std::string& what) {
+        flush();
+        const std::string part = link.output.substr(mark);
+        mark = link.output.size();
+        screen.feed(part);
+        // A screen starts at its clear; what was drawn before it in the same
+        // stretch was never seen still.
+        const std::size_t clear = part.rfind("\x1b[2J");
+        const bool cleared = clear != std::string::npos;
+        screens.push_back({what, cleared ? part.size() - clear : part.size(),
+                           optimalrepaint(screen, charset), cleared});
+    }
+    void askline(char* buffer, int maxlen, int mode) override {
+        static const char* const answers[] = {"dorpsstraat 12", "1234ab", "utrecht", "Netherlands",
+                                              "030-1234567",    "Files",  "A friend"};
+        std::string a = maxlen == 8                 ? "15/06/67"
+                        : (mode & askmode_password) ? "Secret1"
+                                                    : answers[answered % 7];
+        ++answered;
+        link.input.push_back(a + "\r");
+        TerminalSession::askline(buffer, maxlen, mode);
+    }
+    char pickkey(const char* keys) override {
+        link.input.push_back(std::string(1, answered++ < 20 && keys[0] ? keys[0] : '\r'));
+        return TerminalSession::pickkey(keys);
+    }
+    int askyesno(int dflt) override {
+        link.input.push_back("N");
+        ++answered;
+        return TerminalSession::askyesno(dflt);
+    }
+    void text(std::string_view bytes) override {
+        if (!bytes.empty() && bytes.back() == '\t') link.input.push_back("\r");
+        TerminalSession::text(bytes);
+    }
+
+    void waitms(std::uint32_t ms) override {
+        record("pause");
+        TerminalSession::waitms(ms);
+    }
+
+  protected:
+    void beforeinput() override { record("key"); }
+};
+
+double run(const char* name, const char* arg, Charset cs, const std::filesystem::path& bbs) {
+    door::lng.setToDefaults();
+    {
+        std::ofstream out(bbs / "orvanel.lng", std::ios::binary);
+        out.write(door::lng.data, Language::datasize);
+    }
+    door::lng.ok = False;
+    User caller = makeuser("New Caller");
+    caller.flags = userflag_ansi;
+    caller.dateformat = 2;
+    caller.level = 10;
+    BbsConfig config{};
+    QueueLink link;
+    NoStore store;
+    TerminalOptions o;
+    o.charset = cs;
+    BenchSession s(link, store, o);
+    setsession(&s);
+    curuser = &caller;
+    usercount = 1;
+    const std::string dir = bbs.string();
+    bbsdir = dir.c_str();
+    bbsconfig = &config;
+    std::string a0 = "ORVANEL", a1 = arg;
+    char* argv[] = {a0.data(), a1.data(), nullptr};
+    door::main(2, argv);
+    s.record("end");
+    setsession(nullptr);
+    door::lng.ok = False;
+
+    std::printf("\n%s, %s\n%-8s %-6s %8s %8s %6s\n", name, cs == Charset::utf8 ? "UTF-8" : "CP437",
+                "screen", "before", "sent", "optimal", "ratio");
+    double worst = 0;
+    std::size_t total = 0, totalopt = 0;
+    for (std::size_t i = 0; i < s.screens.size(); ++i) {
+        const Screen& sc = s.screens[i];
+        const double ratio = static_cast<double>(sc.sent) / static_cast<double>(sc.optimal);
+        std::printf("%-8zu %-6s %8zu %8zu %6.2f%s\n", i, sc.what.c_str(), sc.sent, sc.optimal,
+                    ratio, sc.cleared ? "  (cleared)" : "");
+        if (sc.cleared) {
+            worst = std::max(worst, ratio);
+            total += sc.sent;
+            totalopt += sc.optimal;
+        }
+    }
+    std::printf("cleared screens: %zu bytes sent, %zu optimal, worst ratio %.2f (%s)\n", total,
+                totalopt, worst, worst <= 1.2 ? "goal met" : "goal NOT met");
+    return worst;
+}
+
+} // namespace
+
+int main() {
+    namespace fs = std::filesystem;
+    std::string templ = (fs::temp_directory_path() / "screenbytes.XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) return 1;
+    const fs::path dir = templ, bbs = dir / "bbs";
+    fs::create_directory(bbs);
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    double worst = 0;
+    for (Charset cs : {Charset::cp437, Charset::utf8}) {
+        worst = std::max(worst, run("new caller's interview", "N", cs, bbs));
+        worst = std::max(worst, run("information run", "I", cs, bbs));
+    }
+    fs::current_path(old);
+    fs::remove_all(dir);
+    std::printf("\nworst ratio over all cleared screens: %.2f\n", worst);
+    return 0;
+}

@@ -1,0 +1,78 @@
+// CPU used by the terminal session while the door waits for a key on a
+// socket (goal: under 1 % of one core), for pickkey and for askline. Each
+// wait lasts the given number of seconds (10 unless told).
+#include "fd_link.h"
+#include "terminal_session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+double cpuseconds() {
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+class NoStore : public HostStore {
+  public:
+    int fetchuser(User*, std::int32_t) override { return 0; }
+    void postmsgfile(const char*, const char*, const char*, int, int) override {}
+    Date today() override { return Date{1, 1, 1}; }
+};
+
+template <class Wait>
+double measure(const char* what, int caller, double seconds, const char* key, Wait wait) {
+    std::thread typist([caller, seconds, key] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        if (::send(caller, key, std::strlen(key), MSG_NOSIGNAL) < 0) std::abort();
+    });
+    const double cpu0 = cpuseconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    wait();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = cpuseconds() - cpu0;
+    typist.join();
+    const double share = 100 * cpu / wall;
+    std::printf("%-32s %6.2f s waited, %7.4f s CPU, %6.3f %% of one core (%s)\n", what, wall, cpu,
+                share, share < 1 ? "goal met" : "goal NOT met");
+    return share;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 1;
+    // Drains what the session sends.
+    std::thread reader([fd = sv[1]] {
+        char buf[4096];
+        while (::recv(fd, buf, sizeof buf, 0) > 0) {
+        }
+    });
+    FdLink link(sv[0], sv[0], true);
+    NoStore store;
+    TerminalOptions o;
+    o.telnet = true;
+    TerminalSession s(link, store, o);
+    measure("pickkey", sv[1], seconds, "y", [&] { s.pickkey("Y"); });
+    measure("askline", sv[1], seconds, "ok\r", [&] {
+        char buf[21];
+        s.askline(buf, 20, askmode_plain);
+    });
+    ::shutdown(sv[0], SHUT_RDWR);
+    reader.join();
+    ::close(sv[0]);
+    ::close(sv[1]);
+    return 0;
+}

@@ -18,12 +18,14 @@ namespace {
 
 constexpr std::uint32_t records = 100000;
 
-// A users.dat of `records` callers with distinct phone numbers, made once.
-const std::string& userfile() {
-    static std::string path = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "orvbench-XXXXXX").string();
+// A users.dat of `records` callers with distinct phone numbers, made once
+// and removed with its directory when the program ends.
+struct UserFile {
+    std::string dir, file;
+    UserFile() {
+        dir = (std::filesystem::temp_directory_path() / "orvbench-XXXXXX").string();
         if (::mkdtemp(dir.data()) == nullptr) std::abort();
-        std::string file = dir + "/users.dat";
+        file = dir + "/users.dat";
         std::vector<User> all(records);
         for (std::uint32_t i = 0; i < records; ++i) {
             all[i] = makeuser("Caller " + std::to_string(i));
@@ -34,10 +36,16 @@ const std::string& userfile() {
                           static_cast<ssize_t>(all.size() * sizeof(User)))
             std::abort();
         ::close(fd);
-        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(path).parent_path()); });
-        return file;
-    }();
-    return path;
+    }
+    ~UserFile() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+const std::string& userfile() {
+    static UserFile made;
+    return made.file;
 }
 
 void BM_ReadFileOnce(benchmark::State& state) {

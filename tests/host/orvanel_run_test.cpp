@@ -186,6 +186,9 @@ TEST_F(OrvanelRun, ANewCallerOnASocketSeesTheInformationScreen) {
     call(c, "Jane Doe", "I");
     ASSERT_TRUE(c.waitfor("ENTER = Exit")) << c.seen;
     EXPECT_TRUE(c.waitfor("Name:              Jane Doe"));
+    // A socket gets CP437 bytes: the frame corner is one byte.
+    EXPECT_NE(c.seen.find('\xC9'), std::string::npos);
+    EXPECT_EQ(c.seen.find("\xE2\x95\x94"), std::string::npos);
     c.send("\r");
     EXPECT_EQ(finish(c), 0);
     // A new record, written back at the end with the door's flag.

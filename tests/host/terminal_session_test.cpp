@@ -113,6 +113,25 @@ TEST_F(TerminalTest, BadInputNeverPutsAControlByteIntoALine) {
             }
 }
 
+TEST_F(TerminalTest, BadInputAtKeyPromptsIsIgnored) {
+    const std::string bad = "\x1b[A\x1bOP\x01\x1b]0;\x07\xC3(\xFF\xFA\x1f\xFF\xF0\x7f\x15"s +
+                            std::string(2000, '\x1b') + std::string(1, '\0');
+    for (bool telnet : {false, true})
+        for (Charset cs : {Charset::cp437, Charset::utf8}) {
+            ScriptLink l;
+            l.data(bad + "y").data(bad + "n").data(bad + "\r").data(bad + "q");
+            TerminalOptions o;
+            o.charset = cs;
+            o.telnet = telnet;
+            TerminalSession s(l, store, o);
+            EXPECT_EQ(s.pickkey("Y"), 'Y');
+            EXPECT_EQ(s.askyesno(1), 0);
+            s.text("wait\t");
+            EXPECT_EQ(s.pickkey("Q"), 'Q');
+            EXPECT_TRUE(l.steps.empty());
+        }
+}
+
 TEST_F(TerminalTest, HangupMidLineStoresNothing) {
     link.data("half a li");
     start();

@@ -9,6 +9,9 @@
 namespace {
 // Output is sent when this much has gathered, and before every wait.
 constexpr std::size_t sendsize = 4096;
+// A bell this long before the idle limit and before the caller's time ends.
+constexpr std::uint64_t idlewarning = 30000;
+constexpr std::uint64_t timewarning = 60000;
 } // namespace
 
 TerminalSession::TerminalSession(Link& link, HostStore& store, const TerminalOptions& options)
@@ -96,11 +99,34 @@ Key TerminalSession::readkey() {
         const std::uint64_t now = link_.nowms();
         checktime();
         // The nearest of: the idle limit, the end of the caller's time, the
-        // rest of a pending escape sequence.
+        // warnings before them, the rest of a pending escape sequence.
         std::uint64_t until = UINT64_MAX;
-        if (options_.idlems > 0) until = lastkey_ + options_.idlems;
-        if (options_.timeleftms >= 0)
-            until = std::min(until, start_ + static_cast<std::uint64_t>(options_.timeleftms));
+        if (options_.idlems > 0) {
+            until = lastkey_ + options_.idlems;
+            if (options_.idlems > 2 * idlewarning && idlewarned_ != lastkey_) {
+                const std::uint64_t warn = lastkey_ + options_.idlems - idlewarning;
+                if (now >= warn) {
+                    encoder_.bell();
+                    idlewarned_ = lastkey_;
+                    send();
+                } else {
+                    until = warn;
+                }
+            }
+        }
+        if (options_.timeleftms >= 0) {
+            const std::uint64_t over = start_ + static_cast<std::uint64_t>(options_.timeleftms);
+            until = std::min(until, over);
+            if (!timewarned_ && static_cast<std::uint64_t>(options_.timeleftms) > 2 * timewarning) {
+                if (now >= over - timewarning) {
+                    encoder_.bell();
+                    timewarned_ = true;
+                    send();
+                } else {
+                    until = std::min(until, over - timewarning);
+                }
+            }
+        }
         if (decoder_.pending())
             until = std::min<std::uint64_t>(until, now + InputDecoder::sequencewait);
         int wait = -1;

@@ -4,8 +4,9 @@
 // Output goes through the ANSI encoder (CP437 bytes or UTF-8), input
 // through the telnet filter (on a raw telnet connection), the input decoder
 // and the line editor. The caller hanging up, the idle timeout and the end of
-// the caller's time end the run through the door's early exit; a line
-// being typed when that happens is not stored.
+// the caller's time end the run through the door's early exit (a bell rings
+// shortly before either); a line being typed when that happens is not
+// stored.
 #pragma once
 
 #include "ansi_encoder.h"
@@ -82,6 +83,8 @@ class TerminalSession : public Session {
     std::vector<LineEditor::Echo> echo_;
     std::uint64_t start_;
     std::uint64_t lastkey_ = 0;
+    std::uint64_t idlewarned_ = UINT64_MAX; // lastkey_ when the idle bell rang
+    bool timewarned_ = false;
     End ended_ = End::None;
     bool gone_ = false;
 

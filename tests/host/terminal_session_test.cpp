@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace std::string_literals;
@@ -145,18 +146,31 @@ TEST_F(TerminalTest, HangupMidLineStoresNothing) {
     EXPECT_EQ(s2.ended(), TerminalSession::End::Hangup);
 }
 
-TEST_F(TerminalTest, IdleTimeoutEndsTheRun) {
+TEST_F(TerminalTest, IdleTimeoutEndsTheRunAfterABell) {
     options.idlems = 300000;
-    link.data("ab").silence();
+    link.data("ab").silence().silence();
     auto& s = start();
     EXPECT_THROW(askline(10, askmode_plain), EarlyExit);
     EXPECT_EQ(s.ended(), TerminalSession::End::Idle);
-    ASSERT_EQ(link.waits.size(), 2u);
-    EXPECT_EQ(link.waits[0], 300000);
-    EXPECT_EQ(link.waits[1], 300000); // counted again from the last key
+    // Counted from the last key: a bell 30 s before the limit, then the end.
+    EXPECT_EQ(link.waits, (std::vector<int>{270000, 270000, 30000}));
+    EXPECT_EQ(std::count(link.output.begin(), link.output.end(), '\a'), 1);
+    EXPECT_EQ(link.clock, 1000u + 300000u);
 }
 
-TEST_F(TerminalTest, TheCallersTimeIsEnforced) {
+TEST_F(TerminalTest, TheCallersTimeIsEnforcedAfterABell) {
+    options.idlems = 0;
+    options.timeleftms = 600000;
+    link.data("Y").silence().silence();
+    auto& s = start();
+    EXPECT_EQ(s.askyesno(0), 1);
+    EXPECT_THROW(s.pickkey("AB"), EarlyExit);
+    EXPECT_EQ(s.ended(), TerminalSession::End::TimeUp);
+    EXPECT_EQ(link.waits, (std::vector<int>{540000, 540000, 60000}));
+    EXPECT_EQ(std::count(link.output.begin(), link.output.end(), '\a'), 1);
+}
+
+TEST_F(TerminalTest, TheCallersTimeEndsAWaitEarlierThanTheIdleLimit) {
     options.idlems = 300000;
     options.timeleftms = 60000;
     link.data("Y").silence();
@@ -166,6 +180,13 @@ TEST_F(TerminalTest, TheCallersTimeIsEnforced) {
     EXPECT_THROW(s.pickkey("AB"), EarlyExit);
     EXPECT_EQ(s.ended(), TerminalSession::End::TimeUp);
     EXPECT_EQ(link.waits.back(), 30000);
+}
+
+TEST_F(TerminalTest, PausesCountAgainstTheCallersTime) {
+    options.timeleftms = 1000;
+    auto& s = start();
+    EXPECT_THROW(s.waitms(1500), EarlyExit);
+    EXPECT_EQ(s.ended(), TerminalSession::End::TimeUp);
 }
 
 TEST_F(TerminalTest, ALoneEscapeIsRefusedAfterAShortWait) {

@@ -234,6 +234,15 @@ void AnsiEncoder::clearscreen() {
     placeknown_ = true;
 }
 
+void AnsiEncoder::release() {
+    out_ += "\x1b[0m";
+    if (placeknown_ && trow_ == rows)
+        out_ += "\r\n";
+    else
+        out_ += cursormove(placeknown_, tcolumn_, trow_, column_, row_) + "\r\n";
+    placeknown_ = penknown_ = false;
+}
+
 void AnsiEncoder::clearline() {
     place();
     pen(attribute_);

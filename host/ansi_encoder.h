@@ -48,6 +48,10 @@ class AnsiEncoder {
     // where typing goes.
     void sync() { place(); }
 
+    // Hands the terminal back: default colours, the cursor at the start of
+    // the next line. Nothing is known of the terminal after that.
+    void release();
+
     int column() const { return column_; }
     int row() const { return row_; }
     std::uint8_t attribute() const { return attribute_; }

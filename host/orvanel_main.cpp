@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         } catch (...) {
             // The caller's record is written back whatever happened.
         }
-        session.flush();
+        session.finish();
         setsession(nullptr);
     }
     users.write(static_cast<std::uint32_t>(record), caller);

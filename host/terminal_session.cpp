@@ -33,6 +33,11 @@ void TerminalSession::flush() noexcept {
     if (!link_.write(bytes)) gone_ = true;
 }
 
+void TerminalSession::finish() noexcept {
+    encoder_.release();
+    flush();
+}
+
 void TerminalSession::end(End why) {
     if (ended_ == End::None) ended_ = why;
     if (why == End::Hangup) gone_ = true;

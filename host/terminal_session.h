@@ -63,6 +63,9 @@ class TerminalSession : public Session {
 
     // Sends what is still buffered; quietly drops it when the caller is gone.
     void flush() noexcept;
+    // The end of the run: the terminal gets its default colours back and the
+    // cursor goes to the start of the line below the door's cursor.
+    void finish() noexcept;
     // Why the session ended the run, if it did.
     End ended() const { return ended_; }
     const AnsiEncoder& encoder() const { return encoder_; }

@@ -281,6 +281,23 @@ TEST_F(TerminalTest, ControlBytesOfShownTextAreActedOn) {
     EXPECT_EQ(v.cell(5, 1).attr, 0x07); // cleared to light grey on black
 }
 
+TEST_F(TerminalTest, FinishHandsBackAPlainTerminalOnAFreshLine) {
+    options.charset = Charset::utf8;
+    auto& s = start();
+    s.movecursor(10, 20);
+    s.setcolour(1);
+    s.text("bye");
+    s.movecursor(30, 22); // where the door left the cursor
+    s.finish();
+    VtermScreen v;
+    v.feed(link.output);
+    v.feed("x");
+    EXPECT_EQ(v.cursorrow(), 23);
+    EXPECT_EQ(v.cell(1, 23).ch, 'x');
+    EXPECT_EQ(v.cell(1, 23).attr, 0x07);
+    EXPECT_EQ(v.rowtext(20), std::string(9, ' ') + "bye");
+}
+
 TEST_F(TerminalTest, ServicesReachTheStore) {
     store.users.push_back(User{});
     std::strcpy(store.users[0].name, "Someone");

@@ -55,6 +55,11 @@ Link::Read FdLink::read(std::string& out, int timeoutms) {
 
 bool FdLink::write(std::string_view bytes) {
     while (!gone_ && !bytes.empty()) {
+        // A caller who hung up will not read what is still to go.
+        if (hangupseen()) {
+            gone_ = true;
+            break;
+        }
         const ssize_t n = socket_ ? ::send(out_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
                                   : ::write(out_, bytes.data(), bytes.size());
         if (n > 0) {
@@ -62,8 +67,8 @@ bool FdLink::write(std::string_view bytes) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{out_, POLLOUT, 0};
-            ::poll(&p, 1, -1);
+            pollfd fds[2] = {{out_, POLLOUT, 0}, {hangupfd(), POLLIN, 0}};
+            ::poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
         } else {
             gone_ = true;
         }

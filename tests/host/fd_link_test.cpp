@@ -79,5 +79,6 @@ TEST(FdLink, SighupWakesAWaitForInputAndEndsPauses) {
     // Would wait for ever without the hang-up.
     EXPECT_EQ(link.read(in, -1), Link::Read::Hangup);
     EXPECT_FALSE(link.pause(60000));
+    EXPECT_FALSE(link.write("nobody reads this")); // not sent, nor waited for
     EXPECT_TRUE(hangupseen());
 }

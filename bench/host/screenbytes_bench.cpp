@@ -53,19 +53,22 @@ class NoStore : public HostStore {
 // The bytes of a repaint of screen from a cleared terminal: the clear, then
 // every cell that is not a blank on black, in reading order, with the
 // shortest cursor moves and colour changes, blanks printed over where that
-// is shorter than a move.
+// is shorter than a move. After column 80 the cursor is placed afresh, as any
+// stream must that is to show the same on terminals that wrap at once and on
+// those that wait for the next character.
 std::size_t optimalrepaint(const VtermScreen& v, Charset cs) {
     std::size_t bytes = std::strlen("\x1b[2J\x1b[H");
     int col = 1, row = 1;
+    bool known = true;
     std::uint8_t pen = 0x07;
     for (int r = 1; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c) {
             const auto cell = v.cell(c, r);
             if (cell.ch == ' ' && (cell.attr & 0xF0) == 0) continue;
             if (r == 25 && c == 80) continue; // would scroll
-            std::size_t move = cursormove(true, col, row, c, r).size();
+            std::size_t move = cursormove(known, col, row, c, r).size();
             // Printing the skipped blanks in the pen colour may be shorter.
-            if (r == row && c > col && (pen & 0xF0) == 0 &&
+            if (known && r == row && c > col && (pen & 0xF0) == 0 &&
                 static_cast<std::size_t>(c - col) < move) {
                 bool blanks = true;
                 for (int k = col; k < c; ++k)
@@ -83,10 +86,7 @@ std::size_t optimalrepaint(const VtermScreen& v, Charset cs) {
             bytes += glyph.size();
             col = c + 1;
             row = r;
-            if (col > 80) {
-                col = 1;
-                ++row;
-            }
+            known = col <= 80;
         }
     return bytes;
 }

@@ -55,8 +55,20 @@ std::int64_t findcaller(UserBase& users, const CallerName& caller, const BbsIni&
             return i;
         }
     }
-    out = newcaller(name, ini, today, caller.ansi);
-    const std::int64_t i = users.append(out);
-    if (i < 0) error = "cannot add the caller to users.dat: " + users.error();
+    // Searched again and added under one lock, so two nodes logging on the
+    // same new caller at once make one record.
+    const User fresh = newcaller(name, ini, today, caller.ansi);
+    bool created = false;
+    const std::int64_t i = users.findorappend(name, fresh, &created);
+    if (i < 0) {
+        error = "cannot add the caller to users.dat: " + users.error();
+        return -1;
+    }
+    if (created) {
+        out = fresh;
+    } else if (!users.read(static_cast<std::uint32_t>(i), out)) {
+        error = "cannot read users.dat: " + users.error();
+        return -1;
+    }
     return i;
 }

@@ -6,7 +6,9 @@
 #include "screen.h"
 #include "workstate.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace door {
 
@@ -35,7 +37,16 @@ void askpassword() {
         questionline(6, fieldtext(lng.zin8), answers.password, 10, askmode_password);
         movecursor(textcolumn, 6);
         setcolour(7);
-        show(fieldtext(lng.zin9));
+        // The retype prompt stands where the question stood: blank out what
+        // is left of the longer question, up to the answer column, so the
+        // row does not read "Please enter again:rd?".
+        const std::string_view question = fieldtext(lng.zin8);
+        const std::string_view again = fieldtext(lng.zin9);
+        const std::size_t room = static_cast<std::size_t>(answercolumn - textcolumn);
+        const std::size_t covered = std::min(question.size(), room);
+        show(again);
+        if (again.size() < covered)
+            show(std::string(covered - again.size(), ' '));
         movecursor(answercolumn, 6);
         answers.passwordagain[0] = 0;
         askline(answers.passwordagain, 10, askmode_password);

@@ -109,7 +109,7 @@ TEST_F(InterviewTest, NewCallerWithABbs) {
         "         \xBAIn which city do you live?       Utrecht                        \xBA",
         "         \xBAIn which country do you live?    Netherlands                    \xBA",
         // zin9 is shown over zin8, whose last letters stay.
-        "         \xBAPlease enter again:rd?           *******                        \xBA",
+        "         \xBAPlease enter again:              *******                        \xBA",
         "         \xBA"
         "Are you male or female?          1= Man 2= Female               \xBA",
         "         \xBA"

@@ -245,7 +245,8 @@ TEST_F(StandardTest, DifferentPasswordTypingsWarnAndAskBothAgain) {
     EXPECT_EQ(attr(11, 20), 0x0C);
     EXPECT_STREQ(answers.password, "abc");
     EXPECT_EQ(need_password, answered);
-    EXPECT_EQ(s.text(11, 6, 19), "Please enter again:");
+    // The retype prompt leaves nothing of the longer question behind it.
+    EXPECT_EQ(s.text(11, 6, 33), "Please enter again:" + std::string(14, ' '));
 }
 
 TEST_F(StandardTest, VoicePhoneIsAskedForWhatTheRecordCanHold) {

@@ -45,8 +45,7 @@ void askpassword() {
         const std::size_t room = static_cast<std::size_t>(answercolumn - textcolumn);
         const std::size_t covered = std::min(question.size(), room);
         show(again);
-        if (again.size() < covered)
-            show(std::string(covered - again.size(), ' '));
+        if (again.size() < covered) show(std::string(covered - again.size(), ' '));
         movecursor(answercolumn, 6);
         answers.passwordagain[0] = 0;
         askline(answers.passwordagain, 10, askmode_password);

@@ -3,16 +3,16 @@
 #include "host.h"
 
 bool cp437letter(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
-        return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
     return (c >= 0x80 && c <= 0x9A) || (c >= 0xA0 && c <= 0xA5) || c == 0xE1;
 }
 
-bool answerstart(unsigned char c) { return cp437letter(c) || (c >= '0' && c <= '9'); }
+bool answerstart(unsigned char c) {
+    return cp437letter(c) || (c >= '0' && c <= '9');
+}
 
 unsigned char cp437upper(unsigned char c) {
-    if (c >= 'a' && c <= 'z')
-        return static_cast<unsigned char>(c - 'a' + 'A');
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
     switch (c) {
     case 0x87: return 0x80; // c cedilla
     case 0x81: return 0x9A; // u diaeresis
@@ -35,8 +35,7 @@ void applyaskmode(std::string& line, int mode) {
         bool start = true;
         for (char& ch : line) {
             unsigned char c = static_cast<unsigned char>(ch);
-            if (start && cp437letter(c))
-                ch = static_cast<char>(cp437upper(c));
+            if (start && cp437letter(c)) ch = static_cast<char>(cp437upper(c));
             start = c == ' ' || c == '-' || c == '.' || c == ',';
         }
     }

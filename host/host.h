@@ -37,19 +37,19 @@ struct User {
     std::uint8_t sex;                 // 0x224: 0 not given, 1 male, 2 female
     std::uint8_t dateformat;          // 0x225: 2 day first, 0 month first
     std::uint8_t reserved1[0x238 - 0x226];
-    std::uint32_t timescalled;  // 0x238
+    std::uint32_t timescalled; // 0x238
     std::uint8_t reserved2[0x240 - 0x23c];
     std::uint32_t kbdownloaded; // 0x240
     std::uint8_t reserved3[0x248 - 0x244];
-    std::uint32_t kbuploaded;   // 0x248
-    std::uint32_t msgsposted;   // 0x24c
-    Date lastcalldate;          // 0x250
+    std::uint32_t kbuploaded; // 0x248
+    std::uint32_t msgsposted; // 0x24c
+    Date lastcalldate;        // 0x250
     std::uint8_t reserved4[0x260 - 0x253];
-    std::uint32_t flags;        // 0x260: bit 1 ANSI, bits 13 and 14 other graphics modes
+    std::uint32_t flags; // 0x260: bit 1 ANSI, bits 13 and 14 other graphics modes
     std::uint8_t reserved5[0x360 - 0x264];
-    std::uint32_t timeused;     // 0x360, minutes
+    std::uint32_t timeused; // 0x360, minutes
     std::uint8_t reserved6[0x371 - 0x364];
-    Date firstlogin;            // 0x371
+    Date firstlogin; // 0x371
     std::uint8_t reserved7[0x400 - 0x374];
 };
 static_assert(sizeof(User) == 1024);

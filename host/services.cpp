@@ -14,14 +14,17 @@ Session* current = nullptr;
 
 Session& session() {
     // A door run without a session has no caller to talk to.
-    if (current == nullptr)
-        throw EarlyExit{};
+    if (current == nullptr) throw EarlyExit{};
     return *current;
 }
 } // namespace
 
-void setsession(Session* s) { current = s; }
-Session* currentsession() { return current; }
+void setsession(Session* s) {
+    current = s;
+}
+Session* currentsession() {
+    return current;
+}
 
 void showtext(const char* format, ...) {
     std::va_list ap;
@@ -40,17 +43,39 @@ void showtext(const char* format, ...) {
     session().text(out);
 }
 
-void movecursor(int column, int row) { session().movecursor(column, row); }
-void setcolour(int colour) { session().setcolour(colour); }
-void setattrib(int attribute) { session().setattrib(attribute); }
-void clearline() { session().clearline(); }
-void askline(char* buffer, int maxlen, int mode) { session().askline(buffer, maxlen, mode); }
-char pickkey(const char* keys) { return session().pickkey(keys); }
-int askyesno(int dflt) { return session().askyesno(dflt); }
-void waitms(std::uint32_t ms) { session().waitms(ms); }
-int fetchuser(User* buffer, std::int32_t number) { return session().fetchuser(buffer, number); }
+void movecursor(int column, int row) {
+    session().movecursor(column, row);
+}
+void setcolour(int colour) {
+    session().setcolour(colour);
+}
+void setattrib(int attribute) {
+    session().setattrib(attribute);
+}
+void clearline() {
+    session().clearline();
+}
+void askline(char* buffer, int maxlen, int mode) {
+    session().askline(buffer, maxlen, mode);
+}
+char pickkey(const char* keys) {
+    return session().pickkey(keys);
+}
+int askyesno(int dflt) {
+    return session().askyesno(dflt);
+}
+void waitms(std::uint32_t ms) {
+    session().waitms(ms);
+}
+int fetchuser(User* buffer, std::int32_t number) {
+    return session().fetchuser(buffer, number);
+}
 void postmsgfile(const char* from, const char* to, const char* subject, int area, int flag) {
     session().postmsgfile(from, to, subject, area, flag);
 }
-int validfirstchar(char c) { return session().validfirstchar(c); }
-Date hosttoday() { return session().today(); }
+int validfirstchar(char c) {
+    return session().validfirstchar(c);
+}
+Date hosttoday() {
+    return session().today();
+}

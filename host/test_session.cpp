@@ -8,19 +8,19 @@
 #include <fstream>
 #include <iterator>
 
-TestSession::TestSession() { clearscreen(); clears = 0; }
+TestSession::TestSession() {
+    clearscreen();
+    clears = 0;
+}
 
 TestSession::~TestSession() {
-    if (currentsession() == this)
-        setsession(nullptr);
+    if (currentsession() == this) setsession(nullptr);
 }
 
 void TestSession::install(const std::string& bbsdirectory, std::size_t caller) {
     dir = bbsdirectory;
-    if (users.empty())
-        users.push_back(makeuser("Test Caller"));
-    if (caller >= users.size())
-        caller = users.size() - 1;
+    if (users.empty()) users.push_back(makeuser("Test Caller"));
+    if (caller >= users.size()) caller = users.size() - 1;
     curuser = &users[caller];
     usercount = static_cast<std::uint16_t>(users.size());
     bbsdir = dir.c_str();
@@ -39,8 +39,7 @@ TestSession& TestSession::key(char k) {
 }
 
 TestSession::Cell TestSession::cell(int column, int row) const {
-    if (column < 1 || column > columns || row < 1 || row > rows)
-        return Cell{0, 0};
+    if (column < 1 || column > columns || row < 1 || row > rows) return Cell{0, 0};
     return grid[row - 1][column - 1];
 }
 
@@ -60,8 +59,7 @@ std::string TestSession::rowtext(int row) const {
 
 bool TestSession::contains(const std::string& s) const {
     for (int r = 1; r <= rows; ++r)
-        if (text(1, r, columns).find(s) != std::string::npos)
-            return true;
+        if (text(1, r, columns).find(s) != std::string::npos) return true;
     return false;
 }
 
@@ -91,8 +89,7 @@ void TestSession::newline() {
 void TestSession::put(unsigned char c) {
     grid[cursorrow - 1][cursorcolumn - 1] = Cell{c, attribute};
     // As on a BBS terminal, writing the last column moves on to the next line.
-    if (++cursorcolumn > columns)
-        newline();
+    if (++cursorcolumn > columns) newline();
 }
 
 void TestSession::text(std::string_view bytes) {
@@ -114,8 +111,7 @@ void TestSession::text(std::string_view bytes) {
                 // Keys other than ENTER are ignored, as the terminal does.
                 for (;;) {
                     Input in = next();
-                    if (in.kind == Input::Key && in.text == "\r")
-                        break;
+                    if (in.kind == Input::Key && in.text == "\r") break;
                     if (in.kind == Input::Line) {
                         scripterror = "a line where ENTER was awaited: " + in.text;
                         hangup();
@@ -137,8 +133,12 @@ void TestSession::movecursor(int column, int row) {
     cursorrow = row;
 }
 
-void TestSession::setcolour(int colour) { attribute = colourattribute(colour); }
-void TestSession::setattrib(int a) { attribute = static_cast<std::uint8_t>(a); }
+void TestSession::setcolour(int colour) {
+    attribute = colourattribute(colour);
+}
+void TestSession::setattrib(int a) {
+    attribute = static_cast<std::uint8_t>(a);
+}
 
 void TestSession::clearline() {
     for (int c = cursorcolumn; c <= columns; ++c)
@@ -151,8 +151,7 @@ void TestSession::hangup() {
 }
 
 TestSession::Input TestSession::next() {
-    if (script.empty())
-        hangup();
+    if (script.empty()) hangup();
     Input in = script.front();
     script.pop_front();
     return in;
@@ -160,8 +159,7 @@ TestSession::Input TestSession::next() {
 
 void TestSession::askline(char* buffer, int maxlen, int mode) {
     Ask ask{Ask::Line, cursorcolumn, cursorrow, maxlen, mode, "", ""};
-    if (maxlen < 0)
-        maxlen = 0;
+    if (maxlen < 0) maxlen = 0;
     Input in = next();
     if (in.kind != Input::Line) {
         scripterror = "a key where a line was asked at row " + std::to_string(cursorrow);
@@ -232,8 +230,7 @@ void TestSession::waitms(std::uint32_t ms) {
 }
 
 int TestSession::fetchuser(User* buffer, std::int32_t number) {
-    if (number < 0 || static_cast<std::size_t>(number) >= users.size())
-        return 0;
+    if (number < 0 || static_cast<std::size_t>(number) >= users.size()) return 0;
     std::memcpy(buffer, &users[static_cast<std::size_t>(number)], sizeof(User));
     return 1;
 }
@@ -249,7 +246,9 @@ void TestSession::postmsgfile(const char* from, const char* to, const char* subj
     posts.push_back(std::move(p));
 }
 
-int TestSession::validfirstchar(char c) { return answerstart(static_cast<unsigned char>(c)); }
+int TestSession::validfirstchar(char c) {
+    return answerstart(static_cast<unsigned char>(c));
+}
 
 User makeuser(const std::string& name) {
     User u;

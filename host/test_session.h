@@ -76,7 +76,7 @@ class TestSession : public Session {
     bool contains(const std::string& s) const; // on any row
     int cursorcolumn = 1, cursorrow = 1;
     std::uint8_t attribute = 0x07;
-    int clears = 0; // how often the screen was cleared
+    int clears = 0;     // how often the screen was cleared
     std::string output; // every byte shown, in order (after formatting)
 
     // Clock: virtual, in milliseconds since the session began.

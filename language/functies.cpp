@@ -157,7 +157,9 @@ const char filename[] = "orvanel.lng";
 
 } // namespace
 
-Language::Language(const char* dir) : ok(False), langPath(nullptr), data{} { init(dir); }
+Language::Language(const char* dir) : ok(False), langPath(nullptr), data{} {
+    init(dir);
+}
 
 Language::~Language() {
     write();
@@ -180,8 +182,7 @@ bool1 Language::init(const char* dir) {
     }
     std::memcpy(langPath, dir, dirlen);
     std::size_t len = dirlen;
-    if (dirlen > 0 && dir[dirlen - 1] != '/')
-        langPath[len++] = '/';
+    if (dirlen > 0 && dir[dirlen - 1] != '/') langPath[len++] = '/';
     std::memcpy(langPath + len, filename, sizeof filename);
 
     std::FILE* f = std::fopen(langPath, "rb");
@@ -198,11 +199,9 @@ bool1 Language::init(const char* dir) {
 }
 
 void Language::write() {
-    if (ok == False || langPath == nullptr)
-        return;
+    if (ok == False || langPath == nullptr) return;
     std::FILE* f = std::fopen(langPath, "wb");
-    if (f == nullptr)
-        return;
+    if (f == nullptr) return;
     std::fwrite(data, 1, datasize, f);
     std::fclose(f);
 }

@@ -122,8 +122,7 @@ template <std::size_t N> int fieldnumber(const char (&field)[N]) {
     while (i < N && (field[i] == ' ' || field[i] == '\t'))
         ++i;
     bool negative = false;
-    if (i < N && (field[i] == '-' || field[i] == '+'))
-        negative = field[i++] == '-';
+    if (i < N && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
     long value = 0;
     while (i < N && field[i] >= '0' && field[i] <= '9' && value < 100000000L)
         value = value * 10 + (field[i++] - '0');
@@ -131,5 +130,9 @@ template <std::size_t N> int fieldnumber(const char (&field)[N]) {
 }
 
 // A flag byte is on exactly when it holds 'Y'.
-inline bool flagon(char flag) { return flag == 'Y'; }
-inline bool flagon(const char (&flag)[1]) { return flagon(flag[0]); }
+inline bool flagon(char flag) {
+    return flag == 'Y';
+}
+inline bool flagon(const char (&flag)[1]) {
+    return flagon(flag[0]);
+}

@@ -24,7 +24,8 @@ TEST_F(SessionFixture, TextLandsAtTheCursorInTheCurrentColour) {
 
 TEST_F(SessionFixture, ControlBytesClearAndSwitchColours) {
     showtext("abc");
-    showtext("\x0c" "x\x06Y\x03z");
+    showtext("\x0c"
+             "x\x06Y\x03z");
     EXPECT_EQ(s.rowtext(1), "xYz");
     EXPECT_EQ(s.cell(2, 1).attr, 0x0F);
     EXPECT_EQ(s.cell(3, 1).attr, 0x0B);

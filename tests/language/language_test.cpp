@@ -4,11 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -24,73 +24,73 @@ struct Field {
 
 // The file layout with its defaults, written out independently of the class.
 const Field layout[] = {
-    {0, 35, "What is your address?", false}, // zin0
-    {35, 35, "Address:", false}, // zin1
-    {70, 35, "What is your zipcode?", false}, // zin2
-    {105, 35, "Zipcode:", false}, // zin3
-    {140, 35, "In which city do you live?", false}, // zin4
-    {175, 35, "City:", false}, // zin5
-    {210, 35, "In which country do you live?", false}, // zin6
-    {245, 35, "Country:", false}, // zin7
-    {280, 35, "What is your password?", false}, // zin8
-    {315, 35, "Please enter again:", false}, // zin9
-    {350, 65, "Passwords do not match!", false}, // zin10
-    {415, 35, "Are you male or female?", false}, // zin11
-    {450, 35, "Sex:", false}, // zin12
-    {485, 35, "Birthday:", false}, // zin13
-    {520, 35, "Give your (voice)phonenumber:", false}, // zin14
-    {555, 65, "That number already exists", false}, // zin15
-    {620, 35, "Phonenumber:", false}, // zin16
-    {655, 65, "Have you got a BBS yourself?", false}, // zin17
-    {720, 35, "BBS name:", false}, // zin18
-    {755, 35, "BBS phonenumber:", false}, // zin19
-    {790, 35, "Online hours:", false}, // zin20
-    {825, 35, "Your Nodenumber:", false}, // zin21
-    {860, 65, "It's time to check your birthday.", false}, // zin22
-    {925, 65, "Are you sure?", false}, // zin23
-    {990, 65, "Your date didn't match your record!", false}, // zin24
-    {1055, 65, "The sysop will be warned...", false}, // zin25
-    {1120, 65, "OK, you remembered!", false}, // zin26
-    {1185, 65, "Press ENTER...", false}, // zin27
-    {1250, 65, "Let ORVANEL change your settings?", false}, // zin28
-    {1315, 65, "Let ORVANEL change your settings back?", false}, // zin29
-    {1380, 35, "Again please:", false}, // zin30
-    {1415, 65, "Asking the to change your password:", false}, // zin31
-    {1480, 35, "(Data)Phonenumber:", false}, // zin32
-    {1515, 80, "Hello!", false}, // zin33
-    {1595, 80, "Lets check if there is any missing info", false}, // zin34
-    {1675, 80, "in your record...please wait a moment!", false}, // zin35
+    {0, 35, "What is your address?", false},                               // zin0
+    {35, 35, "Address:", false},                                           // zin1
+    {70, 35, "What is your zipcode?", false},                              // zin2
+    {105, 35, "Zipcode:", false},                                          // zin3
+    {140, 35, "In which city do you live?", false},                        // zin4
+    {175, 35, "City:", false},                                             // zin5
+    {210, 35, "In which country do you live?", false},                     // zin6
+    {245, 35, "Country:", false},                                          // zin7
+    {280, 35, "What is your password?", false},                            // zin8
+    {315, 35, "Please enter again:", false},                               // zin9
+    {350, 65, "Passwords do not match!", false},                           // zin10
+    {415, 35, "Are you male or female?", false},                           // zin11
+    {450, 35, "Sex:", false},                                              // zin12
+    {485, 35, "Birthday:", false},                                         // zin13
+    {520, 35, "Give your (voice)phonenumber:", false},                     // zin14
+    {555, 65, "That number already exists", false},                        // zin15
+    {620, 35, "Phonenumber:", false},                                      // zin16
+    {655, 65, "Have you got a BBS yourself?", false},                      // zin17
+    {720, 35, "BBS name:", false},                                         // zin18
+    {755, 35, "BBS phonenumber:", false},                                  // zin19
+    {790, 35, "Online hours:", false},                                     // zin20
+    {825, 35, "Your Nodenumber:", false},                                  // zin21
+    {860, 65, "It's time to check your birthday.", false},                 // zin22
+    {925, 65, "Are you sure?", false},                                     // zin23
+    {990, 65, "Your date didn't match your record!", false},               // zin24
+    {1055, 65, "The sysop will be warned...", false},                      // zin25
+    {1120, 65, "OK, you remembered!", false},                              // zin26
+    {1185, 65, "Press ENTER...", false},                                   // zin27
+    {1250, 65, "Let ORVANEL change your settings?", false},                // zin28
+    {1315, 65, "Let ORVANEL change your settings back?", false},           // zin29
+    {1380, 35, "Again please:", false},                                    // zin30
+    {1415, 65, "Asking the to change your password:", false},              // zin31
+    {1480, 35, "(Data)Phonenumber:", false},                               // zin32
+    {1515, 80, "Hello!", false},                                           // zin33
+    {1595, 80, "Lets check if there is any missing info", false},          // zin34
+    {1675, 80, "in your record...please wait a moment!", false},           // zin35
     {1755, 80, "No missing information found returning to BBS...", false}, // zin36
-    {1835, 11, "Man", false}, // zin37
-    {1846, 11, "Female", false}, // zin38
-    {1857, 80, "Thank you for answering! Back to the BBS now...", false}, // zin39
-    {1937, 26, "Name:", false}, // zin40
-    {1963, 26, "Address:", false}, // zin41
-    {1989, 26, "ZipCode:", false}, // zin42
-    {2015, 26, "City:", false}, // zin43
-    {2041, 26, "Password:", false}, // zin44
-    {2067, 26, "VoicePhone:", false}, // zin45
-    {2093, 26, "DataPhone:", false}, // zin46
-    {2119, 26, "BBS:", false}, // zin47
-    {2145, 26, "BirthDate:", false}, // zin48
-    {2171, 26, "Times Called:", false}, // zin49
-    {2197, 26, "First Login:", false}, // zin50
-    {2223, 26, "Last Called:", false}, // zin51
-    {2249, 26, "kb Downloaded:", false}, // zin52
-    {2275, 26, "kb Uploaded:", false}, // zin53
-    {2301, 26, "#Msg. Posted:", false}, // zin54
-    {2327, 26, "Time Used:", false}, // zin55
-    {2353, 31, "What do you hope to find here?", false}, // question1
-    {2384, 31, "Where did you get this number?", false}, // question2
-    {2415, 5, "100", false}, // upgradelevel
-    {2420, 1, "Y", true}, // message
-    {2421, 5, "1", false}, // msgarea
-    {2426, 20, "Sysop", false}, // receiver
-    {2446, 1, "Y", true}, // dobcheck
-    {2447, 5, "5", false}, // calls
-    {2452, 5, "10", false}, // downgrade
-    {2457, 1, "Y", true}, // txtfile
-    {2458, 1, "Y", true}, // passwmsg
+    {1835, 11, "Man", false},                                              // zin37
+    {1846, 11, "Female", false},                                           // zin38
+    {1857, 80, "Thank you for answering! Back to the BBS now...", false},  // zin39
+    {1937, 26, "Name:", false},                                            // zin40
+    {1963, 26, "Address:", false},                                         // zin41
+    {1989, 26, "ZipCode:", false},                                         // zin42
+    {2015, 26, "City:", false},                                            // zin43
+    {2041, 26, "Password:", false},                                        // zin44
+    {2067, 26, "VoicePhone:", false},                                      // zin45
+    {2093, 26, "DataPhone:", false},                                       // zin46
+    {2119, 26, "BBS:", false},                                             // zin47
+    {2145, 26, "BirthDate:", false},                                       // zin48
+    {2171, 26, "Times Called:", false},                                    // zin49
+    {2197, 26, "First Login:", false},                                     // zin50
+    {2223, 26, "Last Called:", false},                                     // zin51
+    {2249, 26, "kb Downloaded:", false},                                   // zin52
+    {2275, 26, "kb Uploaded:", false},                                     // zin53
+    {2301, 26, "#Msg. Posted:", false},                                    // zin54
+    {2327, 26, "Time Used:", false},                                       // zin55
+    {2353, 31, "What do you hope to find here?", false},                   // question1
+    {2384, 31, "Where did you get this number?", false},                   // question2
+    {2415, 5, "100", false},                                               // upgradelevel
+    {2420, 1, "Y", true},                                                  // message
+    {2421, 5, "1", false},                                                 // msgarea
+    {2426, 20, "Sysop", false},                                            // receiver
+    {2446, 1, "Y", true},                                                  // dobcheck
+    {2447, 5, "5", false},                                                 // calls
+    {2452, 5, "10", false},                                                // downgrade
+    {2457, 1, "Y", true},                                                  // txtfile
+    {2458, 1, "Y", true},                                                  // passwmsg
 };
 
 class LanguageFile : public ::testing::Test {
@@ -219,9 +219,9 @@ TEST_F(LanguageFile, ShortFileFillsOnlyTheStartAndIsMadeWhole) {
         l.ok = False;                      // without writing them to old/
         EXPECT_EQ(l.init(d().c_str()), True);
         EXPECT_EQ(l.zin0[0], 'a');
-        EXPECT_EQ(l.zin2[29], 'a');                   // byte 99
+        EXPECT_EQ(l.zin2[29], 'a'); // byte 99
         EXPECT_EQ(fieldtext(l.zin2).substr(0, 30), std::string(30, 'a').substr(0, 30));
-        EXPECT_EQ(fieldtext(l.zin3), "Zipcode:");     // byte 105 on: as before
+        EXPECT_EQ(fieldtext(l.zin3), "Zipcode:"); // byte 105 on: as before
     }
     auto b = bytes(dir / "orvanel.lng");
     ASSERT_EQ(b.size(), 2459u);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything twice (plain, and with AddressSanitizer + UBSan) and runs
 # every test in both builds; the sound queue's tests also run under
-# ThreadSanitizer.
+# ThreadSanitizer and the fuzz targets get a short run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -17,6 +17,14 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_B
     -DORV_ONLY="pc;tui"
 cmake --build build-tsan -j "$jobs" --target soundq_test
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/tui/soundq_test
+
+# Short libFuzzer runs (clang) over the language file loader, the key decoder,
+# the caller's input path and the drop file parser.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORV_FUZZ=ON -DORV_BENCH=OFF -DORV_ONLY="language;host;pc"
+cmake --build build-fuzz -j "$jobs" --target language_fuzz pckeydecoder_fuzz \
+    terminal_input_fuzz dropfile_fuzz
+ctest --test-dir build-fuzz --output-on-failure --timeout 300 -R '_fuzz_short$'
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF
 cmake --build build-asan -j "$jobs"

@@ -159,6 +159,32 @@ TEST_F(MainMenuTest, DrawsTheMainScreen) {
     EXPECT_FALSE(hl->cursorshown());
 }
 
+TEST_F(MainMenuTest, TheMenuCastsItsShadow) {
+    startup();
+    hl->key(' ');
+    EXPECT_EQ(program(), -1);
+    // Two columns to the left of rows 11 to 18, and row 19 from column 18
+    // to column 40, dark grey on black; the backdrop's blocks stay.
+    for (int row = 11; row <= 18; ++row) {
+        EXPECT_EQ(hl->attrat(18, row), 8) << "row " << row;
+        EXPECT_EQ(hl->attrat(19, row), 8) << "row " << row;
+    }
+    EXPECT_TRUE(coloured(18, 19, 23, 8));
+    EXPECT_EQ(hl->charat(30, 19), 219);
+    EXPECT_EQ(hl->attrat(17, 12), attr(15, 1));
+    EXPECT_EQ(hl->attrat(41, 19), attr(15, 1));
+    EXPECT_EQ(hl->attrat(19, 10), attr(15, 1));
+}
+
+TEST_F(MainMenuTest, BothBannersOpenSidewaysFromTheMiddle) {
+    startup();
+    hl->key(' ');
+    EXPECT_EQ(program(), -1);
+    // Each banner grows from a narrow frame in 37 steps, one display frame
+    // each; a window that were only shown would cost one.
+    EXPECT_GE(hl->frames(), 2 * 37);
+}
+
 TEST_F(MainMenuTest, UpAndDownMoveTheHighlightRound) {
     startup();
     hl->key(' ');
@@ -229,6 +255,18 @@ TEST_P(EntryTest, TheMenuIsBackOnItsFirstEntryAfterTheScreen) {
     EXPECT_EQ(at(21, 11, 19), "Standard Questions ");
     EXPECT_EQ(x, 0);
     EXPECT_FALSE(hl->cursorshown());
+}
+
+TEST_P(EntryTest, TheScreenRunsWithTheTextCursorOn) {
+    const EntryCase& c = GetParam();
+    startup();
+    hl->key(' ');
+    choose(c.entry);
+
+    // The script runs dry in the screen's first field.
+    EXPECT_EQ(program(), -1);
+    EXPECT_TRUE(hl->cursorshown());
+    EXPECT_EQ(highlighted(), 0);
 }
 
 const EntryCase entries[] = {

@@ -254,6 +254,16 @@ TEST_P(TextScreenTest, ShowsItsLayoutAndStoresTypedLeftAndEmptiedFields) {
     EXPECT_EQ(at(s.left + 5, s.top, static_cast<int>(std::strlen(s.title))), s.title);
     EXPECT_EQ(hl->charat(s.right - 1, s.bottom), 0xC4);
 
+    // The shadow, two columns left of the window, falls through the cell
+    // order onto the last two columns of the rows above, and below it on
+    // the row under the window from its left edge on.
+    for (int row = s.top; row < s.bottom; ++row) {
+        EXPECT_EQ(hl->attrat(79, row), 8) << "row " << row;
+        EXPECT_EQ(hl->attrat(80, row), 8) << "row " << row;
+    }
+    EXPECT_TRUE(coloured(1, s.bottom + 1, s.right - 2, 8));
+    EXPECT_NE(hl->attrat(s.right - 1, s.bottom + 1), 8);
+
     for (const LabelAt& l : s.labels) {
         int n = static_cast<int>(std::strlen(l.text));
         EXPECT_EQ(at(scol(l.col), srow(l.row), n), l.text) << "label " << l.text;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,10 +59,13 @@ class OrvcfgE2E : public ::testing::Test {
     }
 
     // Starts the program in the directory. When it ends, its status and the
-    // terminal's settings are written down and the pane stays open.
+    // terminal's settings are written down and the pane stays open. The
+    // pane's shell outlives a Ctrl+C that ends the program: a trapped signal
+    // is back to its default in the program.
     void start() {
         tmux = std::make_unique<Tmux>();
-        std::string command = std::string("'") + ORVCFG_BINARY + "'; echo $? > status.txt; " +
+        std::string command = std::string("trap : INT; '") + ORVCFG_BINARY +
+                              "'; echo $? > status.txt; " +
                               "stty -a > stty.txt; echo ended; exec cat";
         ASSERT_TRUE(tmux->start(dir, command));
     }
@@ -244,6 +248,23 @@ TEST_F(OrvcfgE2E, EditsOnEachKindOfScreenLandInTheFile) {
     givenbackclean();
 }
 
+TEST_F(OrvcfgE2E, CtrlCQuitsWithoutSavingAndGivesTheTerminalBack) {
+    writefile(defaults());
+    start();
+    mainmenu();
+    tmux->keys({"Enter"});
+    ASSERT_TRUE(tmux->waitfortext("Stand.Questions")) << tmux->dump();
+    field("Not kept");
+    enters(17);
+    ASSERT_TRUE(tmux->waitfortext(asked)) << tmux->dump();
+    tmux->keys({"M-y"});
+    mainmenu();
+    tmux->keys({"C-c"});
+    EXPECT_EQ(status(), 128 + SIGINT);
+    EXPECT_EQ(file(), defaults());
+    givenbackclean();
+}
+
 TEST_F(OrvcfgE2E, AFileThatCannotBeWrittenStillGivesTheTerminalBack) {
     // A directory in the file's place loads as an empty record and cannot be
     // written.
@@ -267,10 +288,13 @@ class OrvcfgCommandLine : public ::testing::Test {
         std::ofstream(fs::path(dir) / "orvanel.lng", std::ios::binary) << content;
     }
     void TearDown() override { fs::remove_all(dir); }
-    // Runs the program with an argument; its status, its output in out.
-    int run(const std::string& arg, std::string& out, const std::string& wrapper = "") {
-        std::string command =
-            "cd '" + dir + "' && " + wrapper + "'" + ORVCFG_BINARY + "' " + arg + " 2>&1";
+    // Runs the program with an argument, in a session of its own so that it
+    // can never take over the terminal of whoever runs the tests, and ended
+    // after a deadline should it wait all the same; its status (124 after
+    // the deadline), its output in out.
+    int run(const std::string& arg, std::string& out) {
+        std::string command = "cd '" + dir + "' && timeout -k 2 20 setsid -w '" + ORVCFG_BINARY +
+                              "' " + arg + " 2>&1";
         FILE* p = popen(command.c_str(), "r");
         if (p == nullptr) return -1;
         char buf[512];
@@ -306,7 +330,7 @@ TEST_F(OrvcfgCommandLine, AnUnknownArgumentIsRefusedAndLeavesTheFileAlone) {
 TEST_F(OrvcfgCommandLine, WithoutATerminalItEndsAndLeavesTheFileAlone) {
     std::string out;
     // A new session has no controlling terminal.
-    EXPECT_EQ(run("< /dev/null", out, "setsid -w "), 1);
+    EXPECT_EQ(run("< /dev/null", out), 1);
     EXPECT_NE(out.find("terminal"), std::string::npos) << out;
     EXPECT_EQ(file(), content);
 }

@@ -2,6 +2,7 @@
 // the page shown as a terminal emulator sees it, keys and Alt combinations read, mouse reports,
 // a terminal that is too small, and the timer thread.
 #include "pc.h"
+#include "pty.h"
 #include "terminal.h"
 #include "vtscreen.h"
 
@@ -23,72 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A pseudo-terminal whose far side is read all the time (so that the program never blocks on a
-// full buffer) into a string.
-class Pty {
-  public:
-    explicit Pty(int cols = 80, int lines = 25) {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master);
-        unlockpt(master);
-        resize(cols, lines);
-        slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-        reader = std::thread([this] {
-            char buf[4096];
-            while (!stop) {
-                struct pollfd pf {
-                    master, POLLIN, 0
-                };
-                if (::poll(&pf, 1, 5) <= 0) continue;
-                ssize_t n = ::read(master, buf, sizeof buf);
-                if (n <= 0) continue;
-                std::lock_guard<std::mutex> lock(m);
-                out.append(buf, static_cast<std::size_t>(n));
-            }
-        });
-    }
-    ~Pty() {
-        stop = true;
-        reader.join();
-        ::close(master);
-    }
-    void resize(int cols, int lines) {
-        struct winsize ws {};
-        ws.ws_col = static_cast<unsigned short>(cols);
-        ws.ws_row = static_cast<unsigned short>(lines);
-        ioctl(master, TIOCSWINSZ, &ws);
-    }
-    void type(const std::string& s) {
-        ASSERT_EQ(::write(master, s.data(), s.size()), static_cast<ssize_t>(s.size()));
-    }
-    // Everything the program wrote so far: a marker written behind it (an OSC string, which a
-    // terminal ignores) tells when the reader has caught up.
-    std::string output() {
-        std::string marker = "\x1b]999;" + std::to_string(++markers) + "\x07";
-        EXPECT_EQ(::write(slave, marker.data(), marker.size()),
-                  static_cast<ssize_t>(marker.size()));
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < until) {
-            {
-                std::lock_guard<std::mutex> lock(m);
-                if (out.find(marker) != std::string::npos) return out;
-            }
-            std::this_thread::yield();
-        }
-        ADD_FAILURE() << "the terminal output did not arrive";
-        return out;
-    }
-    int slave = -1;
-
-  private:
-    int master = -1;
-    std::thread reader;
-    std::atomic<bool> stop{false};
-    std::mutex m;
-    std::string out;
-    int markers = 0;
-};
 
 bool rawmode(int fd) {
     struct termios t;

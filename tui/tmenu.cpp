@@ -13,16 +13,6 @@ constexpr int key_esc = 27;
 constexpr int scan_up = 72;
 constexpr int scan_down = 80;
 
-// Reads one key, first waiting until one is there. Each kbhit sleeps a few
-// milliseconds in the stand-in when no key is waiting, so this does not spin;
-// and it lets a lone Esc through, which the terminal can only tell from the
-// start of a longer key after a short pause with nothing following.
-int readkey() {
-    while (pc::kbhit() == 0) {
-    }
-    return pc::getch();
-}
-
 } // namespace
 
 void Tmenu::init(int count, const char (*list)[itemwidth], int nx, int ny, int width, int nfgd,
@@ -83,7 +73,7 @@ int Tmenu::show() {
 
     int c;
     do {
-        c = readkey();
+        c = pc::getch(); // blocks until a key comes
         if (c == 0) {
             c = pc::getch();
             if (itemcount > 0 && (c == scan_up || c == scan_down)) {

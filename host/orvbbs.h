@@ -47,7 +47,9 @@ std::string badname(std::string_view name);
 void logoff(User& u, Date today);
 
 // Bytes of a record or message as the sysop's terminal may show them:
-// printable ASCII as it stands, anything else as \xNN.
+// printable ASCII as it stands, CP437 bytes 0x80-0xFF as the UTF-8 of
+// their glyphs, control bytes (0x00-0x1F, 0x7F) and the backslash escaped
+// as \xNN and \\, so nothing reaches the terminal as a control.
 std::string printable(std::string_view bytes);
 // Every field of a record, one "field: value" line each. The password is
 // only said to be set or empty.

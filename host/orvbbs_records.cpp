@@ -1,5 +1,7 @@
 #include "orvbbs.h"
 
+#include "cp437.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -75,10 +77,14 @@ std::string printable(std::string_view bytes) {
     std::string out;
     for (char ch : bytes) {
         auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else if (c == '\\') {
+        if (c == '\\') {
             out += "\\\\";
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else if (c >= 0x80) {
+            // Letters, frames and symbols of the PC: their Unicode glyphs,
+            // none of which is a control character.
+            cp437::appendutf8(out, cp437::tounicode(c));
         } else {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02x", unsigned{c});

@@ -88,8 +88,38 @@ TEST(OrvbbsShow, UnprintableBytesAreEscaped) {
     EXPECT_EQ(printable("plain text"), "plain text");
     EXPECT_EQ(printable("\x1b[2J"), "\\x1b[2J");
     EXPECT_EQ(printable(std::string("a\0b", 3)), "a\\x00b");
-    EXPECT_EQ(printable("\x82t\xe9"), "\\x82t\\xe9");
     EXPECT_EQ(printable("back\\slash"), "back\\\\slash");
+    EXPECT_EQ(printable("\x7f"), "\\x7f");
+}
+
+TEST(OrvbbsShow, Cp437BytesShowAsTheirGlyphs) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {{"1.59\xe1g", "1.59\xc3\x9f"
+                               "g"},                                       // sharp s
+                 {"K\x94ln", "K\xc3\xb6ln"},                               // o umlaut
+                 {"\xc9\xcd\xbb", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97"}, // frame
+                 {"\xff", "\xc2\xa0"}};                                    // no-break space
+    for (const auto& c : cases)
+        EXPECT_EQ(printable(c.in), c.out) << c.in;
+}
+
+TEST(OrvbbsShow, NoByteReachesTheTerminalAsAControl) {
+    // Every byte value: the result holds no C0 byte, no DEL, no ESC and no
+    // UTF-8 form of a C1 control (U+0080-U+009F), so nothing a caller typed
+    // can move the sysop's cursor or change the terminal.
+    for (unsigned b = 0; b < 256; ++b) {
+        std::string out = printable(std::string(1, static_cast<char>(b)));
+        ASSERT_FALSE(out.empty()) << b;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            auto c = static_cast<unsigned char>(out[i]);
+            EXPECT_FALSE(c < 0x20 || c == 0x7f) << "byte " << b;
+            if (c == 0xc2 && i + 1 < out.size()) {
+                auto n = static_cast<unsigned char>(out[i + 1]);
+                EXPECT_FALSE(n >= 0x80 && n <= 0x9f) << "byte " << b;
+            }
+        }
+    }
 }
 
 TEST(OrvbbsShow, EveryFieldOnItsOwnLineAndThePasswordHidden) {

@@ -61,6 +61,9 @@ Machine& machine() {
 }
 
 void setmachine(Machine* m) {
+    // The timer is stopped while the machine in use is still current: a callback still running
+    // would otherwise reach a machine half destroyed, or none (and open the terminal afresh).
+    if (current()) current()->removetimer();
     current().reset(m);
 }
 

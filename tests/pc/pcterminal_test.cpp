@@ -228,4 +228,27 @@ TEST(TerminalForm, TimerRunsOnItsOwnThreadAndStopsEvenWhileMasked) {
     pc::setmachine(nullptr);
 }
 
+std::atomic<int> slowfires{0};
+std::atomic<pc::Machine*> seenmachine{nullptr};
+void slowfire() {
+    ++slowfires;
+    // A callback that takes a while, so that the machine is changed while it runs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    seenmachine = &pc::machine();
+}
+
+TEST(TerminalForm, ChangingTheMachineStopsItsTimerWhileItIsStillCurrent) {
+    Pty pty;
+    auto* term = new pc::Terminal(::dup(pty.slave));
+    pc::setmachine(term);
+    slowfires = 0;
+    pc::installtimer(slowfire, 500.08);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (slowfires < 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_GE(slowfires.load(), 1);
+    pc::setmachine(nullptr); // with the callback asleep inside
+    EXPECT_EQ(seenmachine.load(), term) << "every callback ran on the terminal that was current";
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // Many nodes on one BBS directory at once: every node appends its caller's
 // record, rewrites it again and again while scanning everybody else's, and
 // posts a message. No record may be lost or torn, no message lost.
+#include "child_wait.h"
 #include "jambase.h"
 #include "tempdir.h"
 #include "test_session.h"
@@ -125,10 +126,7 @@ TEST_F(Concurrency, TwentyProcessesLoseAndTearNothing) {
         pids.push_back(pid);
     }
     for (pid_t pid : pids) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "faults seen by process " << pid;
+        EXPECT_EQ(childwait::waitexit(pid), 0) << "faults seen by process " << pid;
     }
     checkresult(tmp);
 }
@@ -171,9 +169,7 @@ TEST_F(Concurrency, NodesLoggingOnTheSameNewCallersMakeOneRecordEach) {
     ::close(gate[0]);
     ::close(gate[1]);
     for (pid_t pid : pids) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(childwait::waitexit(pid), 0);
     }
     UserBase ub;
     ASSERT_TRUE(ub.open(tmp.path("users.dat")));

@@ -2,6 +2,7 @@
 // DOOR32.SYS naming a socket, and driven through the other end of it. What
 // the caller sees is read back through libvterm.
 #include "bbsini.h"
+#include "child_wait.h"
 #include "functies.h"
 #include "tempdir.h"
 #include "test_session.h"
@@ -75,21 +76,8 @@ class OrvanelRun : public ::testing::Test {
         ::execv(ORVANEL_BINARY, argv.data());
         ::_exit(127);
     }
-    static std::string drain(int fd) {
-        std::string s;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0)
-            s.append(buf, static_cast<std::size_t>(n));
-        ::close(fd);
-        return s;
-    }
-    static int waitfor(pid_t pid) {
-        int st = 0;
-        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-        }
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
+    static std::string drain(int fd) { return childwait::drain(fd); }
+    static int waitfor(pid_t pid) { return childwait::waitexit(pid); }
 
     // A door run on a socket: the door's end is handed over by number in
     // the drop file, as a BBS does.

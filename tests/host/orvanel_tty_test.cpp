@@ -3,6 +3,7 @@
 // driver while the door runs, and the terminal's settings come back at the
 // end, on a normal end and on SIGTERM.
 #include "bbsini.h"
+#include "child_wait.h"
 #include "functies.h"
 #include "tempdir.h"
 #include "test_session.h"
@@ -88,17 +89,19 @@ class OrvanelTty : public ::testing::Test {
         }
     }
     int exitstatus() {
-        // Keep reading so the door never blocks on a full terminal.
+        // Keep reading so the door never blocks on a full terminal; a door
+        // that neither ends nor sends for a minute is killed.
         char buf[4096];
+        const auto end = childwait::clock::now() + childwait::defaultlimit;
         for (;;) {
             int st = 0;
             const pid_t r = ::waitpid(pid, &st, WNOHANG);
             if (r == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
             pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 100) > 0 && ::read(master, buf, sizeof buf) <= 0) {
-                ::waitpid(pid, &st, 0);
-                return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            }
+            const int ready = ::poll(&p, 1, 100);
+            if ((ready > 0 && ::read(master, buf, sizeof buf) <= 0) ||
+                childwait::clock::now() >= end)
+                return childwait::waitexit(pid, childwait::msleft(end));
         }
     }
     bool cooked() {

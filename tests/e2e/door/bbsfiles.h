@@ -100,4 +100,9 @@ inline std::string shquote(const std::string& s) {
     return q + "'";
 }
 
+// Put in front of a shell command that runs orvbbs: a run that hangs is
+// killed after a minute (exit status 137), so the test fails instead of
+// holding the test run.
+inline const std::string bounded = "timeout -s KILL 60 ";
+
 } // namespace e2e

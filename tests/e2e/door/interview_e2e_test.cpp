@@ -25,8 +25,10 @@ struct Interview : ::testing::Test {
 
     void SetUp() override {
         if (!tmuxavailable()) GTEST_SKIP() << "tmux is not installed";
-        ASSERT_EQ(std::system((shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(
+                (bounded + shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()),
+            0);
         // The pane stays open after the call, showing orvbbs's exit status.
         ASSERT_TRUE(tmux.start(tmp.path(), shquote(orvbbs) + " call bbs 'Anna Smith' N; echo " +
                                                "CALL-ENDED=$?; exec cat"));
@@ -165,8 +167,10 @@ struct Returning : ::testing::Test {
 
     void SetUp() override {
         if (!tmuxavailable()) GTEST_SKIP() << "tmux is not installed";
-        ASSERT_EQ(std::system((shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(
+                (bounded + shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()),
+            0);
         callwith("Main Street 1\r1234 AB\rUtrecht\rNetherlands\rsecret99\rsecret99\r2"
                  "17/04/81\r030-1234567\rNGood files\rA friend\r");
         auto users = readusers(bbs);
@@ -182,8 +186,8 @@ struct Returning : ::testing::Test {
             std::ofstream out(input, std::ios::binary | std::ios::trunc);
             out << keys;
         }
-        ASSERT_EQ(std::system((shquote(orvbbs) + " call " + shquote(bbs) + " 'Anna Smith' N <" +
-                               shquote(input) + " >/dev/null 2>&1")
+        ASSERT_EQ(std::system((bounded + shquote(orvbbs) + " call " + shquote(bbs) +
+                               " 'Anna Smith' N <" + shquote(input) + " >/dev/null 2>&1")
                                   .c_str()),
                   0);
     }

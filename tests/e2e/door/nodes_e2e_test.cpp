@@ -2,6 +2,7 @@
 // the whole interview (typed ahead on the door's standard input): every
 // record, message and report block must come out whole and once.
 #include "bbsfiles.h"
+#include "child_wait.h"
 #include "jambase.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,9 @@ int onecaller(const std::string& text) {
 TEST(Nodes, TwentyInterviewsAtOnceKeepEveryRecordMessageAndBlockWhole) {
     TempDir tmp;
     std::string bbs = tmp.path() + "/bbs";
-    ASSERT_EQ(std::system((shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(
+        std::system((bounded + shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()),
+        0);
 
     std::vector<pid_t> pids;
     for (int n = 1; n <= callers; ++n) {
@@ -96,9 +99,7 @@ TEST(Nodes, TwentyInterviewsAtOnceKeepEveryRecordMessageAndBlockWhole) {
         pids.push_back(pid);
     }
     for (std::size_t i = 0; i < pids.size(); ++i) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pids[i], &status, 0), pids[i]);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        EXPECT_EQ(childwait::waitexit(pids[i]), 0)
             << "caller " << i + 1 << ": "
             << readfile(tmp.path() + "/keys" + two(int(i) + 1) + ".err");
     }

@@ -21,7 +21,7 @@ struct Outcome {
 };
 
 Outcome run(const std::string& args, const std::string& input = "/dev/null") {
-    std::string cmd = shquote(orvbbs) + " " + args + " <" + shquote(input) + " 2>&1";
+    std::string cmd = bounded + shquote(orvbbs) + " " + args + " <" + shquote(input) + " 2>&1";
     Outcome r{-1, ""};
     FILE* p = ::popen(cmd.c_str(), "r");
     if (p == nullptr) return r;

@@ -4,12 +4,14 @@
 #include <string_view>
 
 std::string usagetext() {
-    return "usage: orvanel [-d BBSDIR] (-u NAME | -D DROPFILE) [-n NODE] [--cp437 | --utf8]\n"
+    return "usage: orvanel [-d BBSDIR] [-u NAME | -D DROPFILE] [-n NODE] [--cp437 | --utf8]\n"
            "               [--telnet | --no-telnet] [--] N|I\n"
            "Runs the ORVANEL interview door for one caller.\n"
            "  -d BBSDIR      the BBS directory (default: the current directory)\n"
            "  -u NAME        the caller, by the name in users.dat\n"
            "  -D DROPFILE    the caller and the connection, from a DOOR32.SYS file\n"
+           "                 (a directory: the DOOR32.SYS in it; neither -u nor -D:\n"
+           "                 the DOOR32.SYS of the current directory)\n"
            "  -n NODE        the node number (default: the drop file's, else 1)\n"
            "  --cp437        send CP437 bytes (default on a socket)\n"
            "  --utf8         send UTF-8 (default on a local UTF-8 terminal)\n"
@@ -85,9 +87,11 @@ bool parseoptions(int argc, const char* const* argv, Options& o, std::string& er
         error = "give either -u or -D, not both";
         return false;
     }
+    // A BBS that starts the door in the node's directory leaves DOOR32.SYS
+    // there, in whatever case.
     if (o.user.empty() && o.dropfile.empty()) {
-        error = "no caller: give -u NAME or -D DROPFILE (see --help)";
-        return false;
+        o.dropfile = ".";
+        o.dropfileimplied = true;
     }
     return true;
 }

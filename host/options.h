@@ -12,9 +12,10 @@ struct Options {
     enum class Telnet { Auto, On, Off };
 
     std::string bbsdir = ".";
-    std::string user;     // -u
-    std::string dropfile; // -D
-    int node = 0;         // -n; 0: from the drop file, else 1
+    std::string user;             // -u
+    std::string dropfile;         // -D; "." when neither -u nor -D is given
+    bool dropfileimplied = false; // no -u and no -D: DOOR32.SYS of the current directory
+    int node = 0;                 // -n; 0: from the drop file, else 1
     Charset charset = Charset::Auto;
     Telnet telnet = Telnet::Auto;
     bool help = false;

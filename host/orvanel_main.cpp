@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
     DropFile drop;
     CallerName who;
     if (!opt.dropfile.empty()) {
+        if (opt.dropfileimplied && finddropfile(opt.dropfile).empty())
+            return fail("no caller: give -u NAME or -D DROPFILE, or start where DOOR32.SYS is");
         if (!readdropfile(opt.dropfile, drop, error)) return fail(error);
         if (drop.commtype == 1) return fail("serial connections are not supported");
         who = CallerName{drop.realname, drop.alias, drop.recordnumber, drop.ansi()};

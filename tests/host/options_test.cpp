@@ -33,6 +33,11 @@ TEST(Options, Accepted) {
     Options q; // the door's own arguments may be none, or several
     ASSERT_TRUE(parse({"-u", "x"}, q, error));
     EXPECT_TRUE(q.doorargs.empty());
+    Options d; // no caller option: the drop file of the current directory
+    ASSERT_TRUE(parse({"N"}, d, error)) << error;
+    EXPECT_EQ(d.dropfile, ".");
+    EXPECT_TRUE(d.dropfileimplied);
+    EXPECT_FALSE(q.dropfileimplied);
     Options h;
     ASSERT_TRUE(parse({"--help"}, h, error));
     EXPECT_TRUE(h.help);
@@ -41,7 +46,6 @@ TEST(Options, Accepted) {
 
 TEST(Options, Refused) {
     const std::vector<std::vector<std::string>> bad = {
-        {"N"},                        // no caller
         {"-u", "a", "-D", "b", "N"},  // both
         {"-u"},                       // value missing
         {"-u", "a", "--colour", "N"}, // unknown option

@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -47,8 +48,9 @@ class OrvanelRun : public ::testing::Test {
         ASSERT_EQ(users.append(makeuser("Sysop")), 0);
     }
 
-    // Runs orvanel with args; stdout and stderr captured.
-    static Result runplain(std::vector<std::string> args) {
+    // Runs orvanel with args in directory cwd (empty: this one); stdout and
+    // stderr captured, stdin at its end.
+    static Result runplain(std::vector<std::string> args, const std::string& cwd = "") {
         int out[2], err[2];
         EXPECT_EQ(::pipe(out), 0);
         EXPECT_EQ(::pipe(err), 0);
@@ -56,6 +58,9 @@ class OrvanelRun : public ::testing::Test {
         if (pid == 0) {
             ::dup2(out[1], 1);
             ::dup2(err[1], 2);
+            const int none = ::open("/dev/null", O_RDONLY);
+            ::dup2(none, 0);
+            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
             exec(args);
         }
         ::close(out[1]);
@@ -151,13 +156,13 @@ TEST_F(OrvanelRun, HelpVersionAndTheHostsOwnFailures) {
         std::string says;
     } cases[] = {
         {{"--frobnicate"}, 2, "unknown option"},
-        {{"N"}, 2, "no caller"},
+        {{"-d", bbs, "N"}, 1, "no caller"},
         {{"-d", t.path("nowhere"), "-u", "x", "N"}, 1, "no BBS directory"},
         {{"-d", t.path(), "-u", "x", "N"}, 1, "no users.dat"},
         {{"-d", bbs, "-D", t.path("missing.sys"), "N"}, 1, "no drop file"},
     };
     for (auto& c : cases) {
-        r = runplain(c.args);
+        r = runplain(c.args, t.path());
         EXPECT_EQ(r.status, c.status) << c.says;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -167,6 +172,20 @@ TEST_F(OrvanelRun, HelpVersionAndTheHostsOwnFailures) {
     r = runplain({"-d", bbs, "-D", t.path("bad.sys"), "N"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("lines"), std::string::npos) << r.err;
+}
+
+TEST_F(OrvanelRun, WithoutACallerOptionTheDropFileOfTheCurrentDirectoryNamesTheCaller) {
+    // A BBS that starts the door in the node's directory writes the drop
+    // file there, here in lower case; a stdio caller who hangs up at once.
+    std::filesystem::create_directory(t.path("work"));
+    t.write("work/door32.sys", "0\n-1\n38400\nTest BBS\n0\nDrop Caller\nDC\n10\n30\n1\n3\n");
+    const Result r = runplain({"-d", bbs, "I"}, t.path("work"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    const User u = record(1);
+    EXPECT_STREQ(u.name, "Drop Caller");
+    EXPECT_EQ(u.flags & userflag_door, userflag_door);
+    EXPECT_TRUE(std::filesystem::is_directory(t.path("bbs/node3")));
 }
 
 TEST_F(OrvanelRun, ANewCallerOnASocketSeesTheInformationScreen) {

@@ -5,11 +5,14 @@
 #include <ctime>
 
 int BbsStore::fetchuser(User* buffer, std::int32_t number) {
-    if (number < 0) return 0;
-    User u;
-    if (!users_.fetch(static_cast<std::uint32_t>(number), u)) return 0;
-    *buffer = u;
-    return 1;
+    // fetch copies the record once, straight from its chunk, and only when
+    // there is one: a buffer is never left half-written.
+    if (number < 0 || buffer == nullptr) return 0;
+    return users_.fetch(static_cast<std::uint32_t>(number), *buffer) ? 1 : 0;
+}
+
+std::uint16_t doorusercount(std::uint32_t records) {
+    return static_cast<std::uint16_t>(records > 0xffffu ? 0xffffu : records);
 }
 
 void BbsStore::postmsgfile(const char* from, const char* to, const char* subject, int area,

@@ -21,5 +21,12 @@ class BbsStore : public HostStore {
     const BbsIni& ini_;
 };
 
+// The usercount the door is given for a user base of records records. The
+// door's count is 16 bits wide, so a base of more than 65535 records shows
+// the door its first 65535 (the duplicate-phone scan looks at those);
+// fetchuser still serves every record, and the caller's own record may lie
+// anywhere in the file.
+std::uint16_t doorusercount(std::uint32_t records);
+
 // Today's date on the local clock, the year as two digits.
 Date localtoday();

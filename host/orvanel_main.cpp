@@ -125,9 +125,8 @@ int main(int argc, char** argv) {
     // The host data items.
     static BbsConfig config{};
     config.dateorder = static_cast<std::int16_t>(ini.dateorder);
-    const std::uint32_t count = users.count();
     curuser = &caller;
-    usercount = static_cast<std::uint16_t>(count > 0xffff ? 0xffff : count);
+    usercount = doorusercount(users.count());
     bbsdir = dir.c_str();
     bbsconfig = &config;
 

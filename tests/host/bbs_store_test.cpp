@@ -40,6 +40,37 @@ TEST_F(BbsStoreTest, FetchesRecordsOfTheUserBase) {
     EXPECT_EQ(store.fetchuser(&u, -1), 0);
 }
 
+TEST_F(BbsStoreTest, AFailedFetchLeavesTheBufferAlone) {
+    BbsStore store(users, ini);
+    User u = makeuser("Kept");
+    EXPECT_EQ(store.fetchuser(&u, 5), 0);
+    EXPECT_STREQ(u.name, "Kept");
+    EXPECT_EQ(store.fetchuser(nullptr, 0), 0);
+}
+
+TEST_F(BbsStoreTest, ABaseBeyondSixteenBitsIsServedWholeAndCountedTo65535) {
+    // 70000 records, sparse: only the last one has a name.
+    constexpr std::uint32_t records = 70000;
+    std::filesystem::resize_file(t.path("users.dat"), std::uint64_t{records} * 1024u);
+    ASSERT_TRUE(users.write(records - 1, makeuser("Last One")));
+    ASSERT_EQ(users.count(), records);
+    BbsStore store(users, ini);
+    User u{};
+    ASSERT_EQ(store.fetchuser(&u, static_cast<std::int32_t>(records - 1)), 1);
+    EXPECT_STREQ(u.name, "Last One");
+    EXPECT_EQ(store.fetchuser(&u, 65535), 1);
+    EXPECT_EQ(u.name[0], 0);
+    EXPECT_EQ(store.fetchuser(&u, static_cast<std::int32_t>(records)), 0);
+
+    struct Case {
+        std::uint32_t records;
+        std::uint16_t seen;
+    } cases[] = {{0, 0},         {2, 2},           {65535, 65535},
+                 {65536, 65535}, {records, 65535}, {0xffffffffu, 65535}};
+    for (const auto& c : cases)
+        EXPECT_EQ(doorusercount(c.records), c.seen) << c.records;
+}
+
 TEST_F(BbsStoreTest, PostsMsgtmpIntoTheConfiguredArea) {
     t.write("node1/msgtmp", "line one\nline two\n");
     BbsStore store(users, ini);

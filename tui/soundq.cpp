@@ -64,8 +64,10 @@ void init_sound() {
 }
 
 void restore_sound() {
-    pc::nosound();
+    // The handler is removed before the speaker goes off: the other way round, an interrupt in
+    // between could start the next note and leave it sounding after the sound system is gone.
     pc::removetimer();
+    pc::nosound();
 }
 
 void soundsystem() {

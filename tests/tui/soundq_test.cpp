@@ -132,6 +132,30 @@ TEST_F(SoundQTest, DestroyingTheQueueRemovesTheSoundSystem) {
     EXPECT_EQ(h.tone, 0u);
 }
 
+// A headless PC that notes, with each speaker change, whether the timer was installed then.
+class SpeakerProbe : public pc::Headless {
+  public:
+    void speaker(unsigned hz) override {
+        withtimer.push_back(timerinstalled());
+        Headless::speaker(hz);
+    }
+    std::vector<bool> withtimer;
+};
+
+TEST(SoundQRemoval, TheSpeakerGoesOffOnlyOnceNoInterruptCanStartANote) {
+    auto* probe = new SpeakerProbe;
+    pc::setmachine(probe);
+    tui::init_sound();
+    tui::submit_sound(440, 100);
+    ASSERT_EQ(probe->firetimer(6), 6);
+    ASSERT_EQ(probe->tone, 440u);
+    tui::restore_sound();
+    EXPECT_EQ(probe->tone, 0u);
+    ASSERT_FALSE(probe->withtimer.empty());
+    EXPECT_FALSE(probe->withtimer.back()) << "the speaker went off with the handler still in";
+    pc::useheadless();
+}
+
 TEST_F(SoundQTest, DroppingTheQueueLetsTheSoundingNoteFinish) {
     tui::init_sound();
     tui::submit_sound(440, 10);

@@ -30,8 +30,9 @@ struct Left {
 class ConfigTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orvcfg-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orvcfg-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         ASSERT_TRUE(getcwd(oldcwd, sizeof oldcwd) != nullptr);
         ASSERT_EQ(chdir(dir.c_str()), 0);

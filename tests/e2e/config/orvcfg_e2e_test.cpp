@@ -31,6 +31,20 @@ const char* const asked = "Press ALT-Y or ALT-N";
 // tells it.
 constexpr int declined = 3;
 
+// A new directory of its own under the system's place for temporary files.
+std::string maketempdir(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+// A word quoted for sh.
+std::string shellword(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 std::string defaults() {
     Language d(nullptr);
     d.setToDefaults();
@@ -43,9 +57,8 @@ class OrvcfgE2E : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!e2e::tmuxavailable()) GTEST_SKIP() << "tmux is not installed";
-        char pattern[] = "/tmp/orvcfg-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = maketempdir("orvcfg-e2e-");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         tmux.reset();
@@ -64,8 +77,8 @@ class OrvcfgE2E : public ::testing::Test {
     // is back to its default in the program.
     void start() {
         tmux = std::make_unique<Tmux>();
-        std::string command = std::string("trap : INT; '") + ORVCFG_BINARY +
-                              "'; echo $? > status.txt; " +
+        std::string command = "trap : INT; " + shellword(ORVCFG_BINARY) +
+                              "; echo $? > status.txt; " +
                               "stty -a > stty.txt; echo ended; exec cat";
         ASSERT_TRUE(tmux->start(dir, command));
     }
@@ -282,9 +295,8 @@ TEST_F(OrvcfgE2E, AFileThatCannotBeWrittenStillGivesTheTerminalBack) {
 class OrvcfgCommandLine : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orvcfg-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = maketempdir("orvcfg-cli-");
+        ASSERT_FALSE(dir.empty());
         std::ofstream(fs::path(dir) / "orvanel.lng", std::ios::binary) << content;
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -293,8 +305,8 @@ class OrvcfgCommandLine : public ::testing::Test {
     // after a deadline should it wait all the same; its status (124 after
     // the deadline), its output in out.
     int run(const std::string& arg, std::string& out) {
-        std::string command = "cd '" + dir + "' && timeout -k 2 20 setsid -w '" + ORVCFG_BINARY +
-                              "' " + arg + " 2>&1";
+        std::string command = "cd " + shellword(dir) + " && timeout -k 2 20 setsid -w " +
+                              shellword(ORVCFG_BINARY) + " " + arg + " 2>&1";
         FILE* p = popen(command.c_str(), "r");
         if (p == nullptr) return -1;
         char buf[512];

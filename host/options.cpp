@@ -13,12 +13,17 @@ std::string usagetext() {
            "                 (a directory: the DOOR32.SYS in it; neither -u nor -D:\n"
            "                 the DOOR32.SYS of the current directory)\n"
            "  -n NODE        the node number (default: the drop file's, else 1)\n"
-           "  --cp437        send CP437 bytes (default on a socket)\n"
-           "  --utf8         send UTF-8 (default on a local UTF-8 terminal)\n"
+           "  --cp437        send CP437 bytes (default with a drop file)\n"
+           "  --utf8         send UTF-8 (default with -u on a local UTF-8 terminal)\n"
            "  --telnet       the socket is a raw telnet connection (default on a socket)\n"
            "  --no-telnet    the socket carries plain bytes\n"
            "  --help, --version\n"
            "The door's argument: N interviews the caller, I shows the caller's answers.\n";
+}
+
+bool sendsutf8(Options::Charset asked, bool viadropfile, bool utf8tty) {
+    if (asked != Options::Charset::Auto) return asked == Options::Charset::Utf8;
+    return !viadropfile && utf8tty;
 }
 
 bool parseoptions(int argc, const char* const* argv, Options& o, std::string& error) {

@@ -26,5 +26,12 @@ struct Options {
 // Parses argv[1...]; false with a one-line reason in error.
 bool parseoptions(int argc, const char* const* argv, Options& options, std::string& error);
 
+// Whether the door sends UTF-8: as asked by --utf8 or --cp437, else only
+// to a local terminal whose locale is UTF-8 (utf8tty) when no drop file
+// names the connection. A caller a BBS hands over by a drop file gets CP437
+// bytes, whatever locale the BBS started the door in: that is what BBS
+// clients show.
+bool sendsutf8(Options::Charset asked, bool viadropfile, bool utf8tty);
+
 // The text of --help.
 std::string usagetext();

@@ -18,12 +18,11 @@
 #include "rawtty.h"
 #include "terminal_session.h"
 #include "userbase.h"
+#include "utf8tty.h"
 
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,13 +33,6 @@ constexpr const char* version = "orvanel 1.0.0";
 int fail(const std::string& what) {
     std::fprintf(stderr, "orvanel: %s\n", what.c_str());
     return 1;
-}
-
-bool utf8terminal(int fd) {
-    if (!::isatty(fd)) return false;
-    std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
 } // namespace
@@ -113,10 +105,10 @@ int main(int argc, char** argv) {
     if (ec || ::chdir(nodedir.c_str()) != 0) return fail("cannot work in " + nodedir);
 
     TerminalOptions term;
-    if (opt.charset == Options::Charset::Auto)
-        term.charset = !socket && utf8terminal(outfd) ? Charset::utf8 : Charset::cp437;
-    else
-        term.charset = opt.charset == Options::Charset::Utf8 ? Charset::utf8 : Charset::cp437;
+    const bool viadropfile = !opt.dropfile.empty();
+    term.charset = sendsutf8(opt.charset, viadropfile, !viadropfile && utf8terminal(outfd))
+                       ? Charset::utf8
+                       : Charset::cp437;
     term.telnet = opt.telnet == Options::Telnet::Auto ? socket : opt.telnet == Options::Telnet::On;
     term.idlems = ini.idletimeout * 1000u;
     if (!opt.dropfile.empty() && drop.minutesleft > 0)

@@ -37,6 +37,14 @@ struct DropInfo {
 };
 std::string door32sys(const DropInfo& d);
 
+// The door's command line for a local call: program, the BBS directory, the
+// drop file, --utf8 when the terminal the call runs on is a UTF-8 one (the
+// door's own default for a drop file is CP437, for BBS clients), then the
+// door's arguments.
+std::vector<std::string> doorcommand(const std::string& program, const std::string& dir,
+                                     const std::string& dropfile,
+                                     const std::vector<std::string>& args, bool utf8);
+
 // Today as the user record keeps dates.
 Date datefrom(std::time_t t);
 // The record of a caller logging on for the first time.

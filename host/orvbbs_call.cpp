@@ -2,6 +2,7 @@
 // and logs them off.
 #include "orvbbs.h"
 #include "userbase.h"
+#include "utf8tty.h"
 
 #include <cerrno>
 #include <climits>
@@ -76,8 +77,8 @@ bool writefile(const std::string& path, const std::string& text, std::string& er
 // Runs the door in nodedir and waits for it; its wait status, or -1.
 int rundoor(const std::string& program, const std::string& dir, const std::string& dropfile,
             const std::string& nodedir, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{program, "-d", dir, "-D", dropfile};
-    argv.insert(argv.end(), args.begin(), args.end());
+    // The door runs on this process's terminal.
+    std::vector<std::string> argv = doorcommand(program, dir, dropfile, args, utf8terminal(1));
     std::vector<char*> cargv;
     for (auto& a : argv)
         cargv.push_back(a.data());

@@ -39,6 +39,17 @@ std::string door32sys(const DropInfo& d) {
     return out;
 }
 
+std::vector<std::string> doorcommand(const std::string& program, const std::string& dir,
+                                     const std::string& dropfile,
+                                     const std::vector<std::string>& args, bool utf8) {
+    std::vector<std::string> argv{program, "-d", dir, "-D", dropfile};
+    if (utf8) argv.emplace_back("--utf8");
+    // The door's own arguments after "--", so none is taken for an option.
+    argv.emplace_back("--");
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
 Date datefrom(std::time_t t) {
     struct tm tm {};
     ::localtime_r(&t, &tm);

@@ -61,3 +61,20 @@ TEST(Options, Refused) {
         EXPECT_EQ(error.find('\n'), std::string::npos); // one line
     }
 }
+
+TEST(Options, CharsetSentToTheCaller) {
+    using C = Options::Charset;
+    struct Case {
+        C asked;
+        bool viadropfile, utf8tty, utf8;
+    } cases[] = {
+        {C::Auto, false, true, true},   // -u on a local UTF-8 terminal
+        {C::Auto, false, false, false}, // -u elsewhere
+        {C::Auto, true, true, false},   // a drop file: CP437 for BBS clients
+        {C::Auto, true, false, false},  {C::Utf8, true, false, true}, // asked for
+        {C::Cp437, false, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sendsutf8(c.asked, c.viadropfile, c.utf8tty), c.utf8)
+            << int(c.asked) << c.viadropfile << c.utf8tty;
+}

@@ -43,6 +43,14 @@ TEST(OrvbbsDropFile, ElevenCrLfLinesWithTheUserCountedFromOne) {
     EXPECT_EQ(lines(door32sys(d), "\r\n")[9], "1");
 }
 
+TEST(OrvbbsDoor, CommandLineOfALocalCall) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(doorcommand("/bin/orvanel", "/bbs", "/bbs/node1/DOOR32.SYS", {"N"}, false),
+              (V{"/bin/orvanel", "-d", "/bbs", "-D", "/bbs/node1/DOOR32.SYS", "--", "N"}));
+    EXPECT_EQ(doorcommand("o", "d", "f", {"-x", "I"}, true),
+              (V{"o", "-d", "d", "-D", "f", "--utf8", "--", "-x", "I"}));
+}
+
 TEST(OrvbbsCaller, NewCallerTakesTheDefaultsOfBbsIni) {
     BbsIni ini;
     ini.newlevel = 25;

@@ -6,6 +6,7 @@
 #include "bbsini.h"
 #include "host.h"
 #include "jambase.h"
+#include "userbase.h"
 
 #include <ctime>
 #include <string>
@@ -51,6 +52,12 @@ Date datefrom(std::time_t t);
 User newcaller(std::string_view name, const BbsIni& ini, Date today, bool ansi);
 // Why name cannot be a caller's name, or "" when it can.
 std::string badname(std::string_view name);
+// The record number of the caller called name, a new record (newcaller)
+// for a first call: searched and appended under the user base's append
+// lock, so two first calls of one caller at once make one record. -1 when
+// the base fails.
+std::int64_t logon(UserBase& users, std::string_view name, const BbsIni& ini, Date today,
+                   bool ansi);
 // Counts the call in the record: one more call, last called today.
 void logoff(User& u, Date today);
 

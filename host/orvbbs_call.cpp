@@ -133,11 +133,8 @@ int call(const std::string& dirgiven, const std::string& name, const std::vector
     UserBase ub;
     if (!ub.open(joinpath(dir, "users.dat"))) return problem(ub.error());
     Date today = datefrom(std::time(nullptr));
-    std::int64_t found = ub.findbyname(name);
-    if (found < 0) {
-        found = ub.append(newcaller(name, ini, today, !ascii));
-        if (found < 0) return problem(ub.error());
-    }
+    const std::int64_t found = logon(ub, name, ini, today, !ascii);
+    if (found < 0) return problem(ub.error());
     auto number = static_cast<std::uint32_t>(found);
     User u;
     if (!ub.read(number, u)) return problem(ub.error());

@@ -79,6 +79,11 @@ User newcaller(std::string_view name, const BbsIni& ini, Date today, bool ansi) 
     return u;
 }
 
+std::int64_t logon(UserBase& users, std::string_view name, const BbsIni& ini, Date today,
+                   bool ansi) {
+    return users.findorappend(name, newcaller(name, ini, today, ansi));
+}
+
 void logoff(User& u, Date today) {
     u.timescalled += 1;
     u.lastcalldate = today;

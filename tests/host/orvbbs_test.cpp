@@ -1,4 +1,7 @@
 #include "orvbbs.h"
+
+#include "child_wait.h"
+#include "tempdir.h"
 #include "test_session.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +67,48 @@ TEST(OrvbbsCaller, NewCallerTakesTheDefaultsOfBbsIni) {
     EXPECT_EQ(u.timescalled, 0u);
     EXPECT_EQ(u.password[0], 0);
     EXPECT_EQ(newcaller("Bert", ini, Date{1, 1, 1}, false).flags, 0u);
+}
+
+TEST(OrvbbsCaller, LogonFindsTheCallerOrAddsThemOnce) {
+    TempDir t;
+    ASSERT_TRUE(UserBase::create(t.path("users.dat")));
+    BbsIni ini;
+    ini.newlevel = 15;
+    {
+        UserBase ub;
+        ASSERT_TRUE(ub.open(t.path("users.dat")));
+        ASSERT_EQ(ub.append(makeuser("Sysop")), 0);
+        EXPECT_EQ(logon(ub, "SYSOP", ini, Date{1, 1, 1}, true), 0);
+    }
+    // Ten nodes log the same first-time caller on at once: one record.
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> pids;
+    for (int node = 0; node < 10; ++node) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(gate[1]);
+            char c;
+            while (::read(gate[0], &c, 1) > 0) {
+            }
+            UserBase ub;
+            if (!ub.open(t.path("users.dat"))) ::_exit(2);
+            ::_exit(logon(ub, "Anna Smith", ini, Date{2, 2, 2}, true) == 1 ? 0 : 3);
+        }
+        pids.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (pid_t pid : pids)
+        EXPECT_EQ(childwait::waitexit(pid), 0);
+    UserBase ub;
+    ASSERT_TRUE(ub.open(t.path("users.dat")));
+    ASSERT_EQ(ub.count(), 2u);
+    User u;
+    ASSERT_TRUE(ub.read(1, u));
+    EXPECT_STREQ(u.name, "Anna Smith");
+    EXPECT_EQ(u.level, 15u);
 }
 
 TEST(OrvbbsCaller, LogoffCountsTheCallAndDatesIt) {

@@ -6,15 +6,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
+// A scratch directory under the system's temporary directory ($TMPDIR),
+// removed when the fuzzer exits.
+std::string scratch;
+
+void removescratch() {
+    std::error_code ec;
+    if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
+}
+
 std::string scratchdir() {
-    char dir[] = "/tmp/orvlngfuzzXXXXXX";
-    const char* made = mkdtemp(dir);
-    return made ? std::string(made) : std::string("/tmp");
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = ".";
+    std::string pattern = (base / "orvlngfuzzXXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return base.string();
+    scratch = pattern;
+    std::atexit(removescratch);
+    return scratch;
 }
 
 template <std::size_t N> std::size_t touch(const char (&field)[N]) {

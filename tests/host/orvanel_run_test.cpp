@@ -1,6 +1,9 @@
 // The orvanel program end to end: started as a BBS starts a door, with a
 // DOOR32.SYS naming a socket, and driven through the other end of it. What
 // the caller sees is read back through libvterm.
+// Built only with the program itself (and the language module it needs).
+#ifdef ORVANEL_BINARY
+
 #include "bbsini.h"
 #include "child_wait.h"
 #include "functies.h"
@@ -18,8 +21,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#ifdef ORVANEL_BINARY
 
 namespace {
 

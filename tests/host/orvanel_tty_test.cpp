@@ -2,6 +2,9 @@
 // runs it: keys work without Enter and are not echoed by the terminal
 // driver while the door runs, and the terminal's settings come back at the
 // end, on a normal end and on SIGTERM.
+// Built only with the program itself (and the language module it needs).
+#ifdef ORVANEL_BINARY
+
 #include "bbsini.h"
 #include "child_wait.h"
 #include "functies.h"
@@ -19,8 +22,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#ifdef ORVANEL_BINARY
 
 namespace {
 

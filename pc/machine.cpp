@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace pc {
 
@@ -96,9 +97,13 @@ void enableinterrupts() {
 
 void runinterrupt(void (*callback)(), const std::atomic<bool>* stop) {
     if (stop) {
-        // The program may hold the mask while it waits for this thread to stop.
-        while (!interruptlock().try_lock_for(std::chrono::milliseconds(1)))
+        // The program may hold the mask while it waits for this thread to stop: try, and sleep a
+        // millisecond between tries. (A plain try_lock rather than a timed one: ThreadSanitizer
+        // does not see the lock a timed wait takes and reports its unlock as a fault.)
+        while (!interruptlock().try_lock()) {
             if (stop->load()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     } else {
         interruptlock().lock();
     }

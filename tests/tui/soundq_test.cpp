@@ -1,16 +1,20 @@
 // The sound queue, timed in interrupts fired by the headless PC's timer: when
 // a note starts, how long it lasts, the full queue, dropping, background
 // noise, the chaining counter, and the random numbers.
+#include "../pc/pty.h"
 #include "TUI.h"
 #include "headless.h"
+#include "terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -153,6 +157,31 @@ TEST(SoundQRemoval, TheSpeakerGoesOffOnlyOnceNoInterruptCanStartANote) {
     EXPECT_EQ(probe->tone, 0u);
     ASSERT_FALSE(probe->withtimer.empty());
     EXPECT_FALSE(probe->withtimer.back()) << "the speaker went off with the handler still in";
+    pc::useheadless();
+}
+
+TEST(SoundQTerminal, NotesPlayOnTheTimerThreadAndRingTheBell) {
+    // The real timer of the terminal form: its own thread at about 500 interrupts a second.
+    Pty pty;
+    pc::setmachine(new pc::Terminal(::dup(pty.slave)));
+    {
+        tui::SoundQ q;
+        ASSERT_EQ(q.play(440, 5), 0);
+        ASSERT_EQ(q.play(880, 5), 0);
+        // Six interrupts before the first note, six for it: about 25 ms; allowed far longer.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (pc::machine().tone != 880 && std::chrono::steady_clock::now() < until)
+            pc::delay(5);
+        EXPECT_EQ(pc::machine().tone.load(), 880u) << "the second note sounds, and stays on";
+        pc::delay(200); // the bell is written between frames, by the thread that reads keys
+    }
+    EXPECT_EQ(pc::machine().tone.load(), 0u) << "removing the sound system silences it";
+    // The harness's own markers end in a BEL too: leave them out.
+    std::string out = pty.output();
+    for (std::size_t at; (at = out.find("\x1b]999;")) != std::string::npos;)
+        out.erase(at, out.find('\a', at) - at + 1);
+    EXPECT_NE(out.find('\a'), std::string::npos) << "a terminal hears a tone as a bell";
+    pc::setmachine(nullptr);
     pc::useheadless();
 }
 

@@ -1,6 +1,7 @@
 // The duplicate-phone scan of a large user base (fetchuser over every record,
 // comparing voicephone) next to one sequential read of the same file. The
 // scan's goal: at most twice the time of the read.
+#include "bbs_store.h"
 #include "test_session.h"
 #include "userbase.h"
 
@@ -84,6 +85,32 @@ void BM_DuplicatePhoneScan(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * records * sizeof(User));
 }
 BENCHMARK(BM_DuplicatePhoneScan)->Unit(benchmark::kMillisecond);
+
+// The same scan as the door makes it: fetchuser of the BBS directory's host
+// store, one record per call into the door's buffer.
+void BM_DuplicatePhoneScanThroughFetchuser(benchmark::State& state) {
+    const std::string& file = userfile();
+    const char* typed = "555-0000000";
+    const BbsIni ini;
+    for (auto _ : state) {
+        UserBase ub;
+        if (!ub.open(file)) state.SkipWithError("cannot open the user base");
+        BbsStore store(ub, ini);
+        bool found = false;
+        User u;
+        std::int32_t i = 0;
+        for (; i < static_cast<std::int32_t>(records) && store.fetchuser(&u, i); ++i)
+            if (std::strcmp(u.voicephone, typed) == 0) {
+                found = true;
+                break;
+            }
+        if (i != static_cast<std::int32_t>(records) || found)
+            state.SkipWithError("the scan did not read every record");
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * records * sizeof(User));
+}
+BENCHMARK(BM_DuplicatePhoneScanThroughFetchuser)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -143,7 +143,11 @@ int main(int argc, char** argv) {
         session.finish();
         setsession(nullptr);
     }
-    users.write(static_cast<std::uint32_t>(record), caller);
     curuser = nullptr;
+    // The door's paths all end here with 0; a record that cannot be written
+    // back is the host's own failure, said once the caller's screen is
+    // handed back.
+    if (!users.write(static_cast<std::uint32_t>(record), caller))
+        return fail("cannot write the caller's record back: " + users.error());
     return 0;
 }

@@ -215,6 +215,16 @@ TEST_F(OrvanelRun, HangingUpEndsTheRunAndKeepsTheRecord) {
     EXPECT_EQ(record(1).flags & userflag_door, userflag_door);
 }
 
+TEST_F(OrvanelRun, ARecordThatCannotBeWrittenBackIsAFailure) {
+    Call c;
+    call(c, "Jane Doe", "I");
+    ASSERT_TRUE(c.waitfor("ENTER = Exit")) << c.seen;
+    // The caller's record (number 1) goes while the door runs.
+    std::filesystem::resize_file(t.path("bbs/users.dat"), 1024);
+    c.send("\r");
+    EXPECT_EQ(finish(c), 1);
+}
+
 TEST_F(OrvanelRun, SighupEndsTheRun) {
     Call c;
     call(c, "Sig Hup", "I");

@@ -5,8 +5,8 @@
 // socket the drop file names), then runs the door on the terminal session in
 // the node's own work directory and writes the caller's record back. The door
 // always gives 0; only the host's own failures (bad options, no users.dat,
-// an unreadable drop file...) give a one-line error and a non-zero status,
-// before anything is sent to the caller.
+// an unreadable drop file, a record that cannot be written back) give a
+// one-line error and a non-zero status, never while the caller is on.
 #include "bbs_store.h"
 #include "bbsini.h"
 #include "caller.h"

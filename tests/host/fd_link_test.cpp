@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 namespace {
+// A read that should return at once is still given a bound, so a link that
+// wrongly waits fails the test instead of holding the run.
+constexpr int bound = 10000;
+
 struct Pair {
     int fd[2];
     Pair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0); }
@@ -28,7 +32,7 @@ TEST(FdLink, ReadsWhatArrivesAndWritesAll) {
     FdLink link(p.fd[0], p.fd[0], true);
     ASSERT_EQ(::write(p.fd[1], "abc", 3), 3);
     std::string in;
-    EXPECT_EQ(link.read(in, -1), Link::Read::Data);
+    EXPECT_EQ(link.read(in, bound), Link::Read::Data);
     EXPECT_EQ(in, "abc");
     EXPECT_EQ(link.read(in, 0), Link::Read::Timeout); // nothing more: no wait
     EXPECT_TRUE(link.write("hello"));
@@ -43,8 +47,8 @@ TEST(FdLink, EndOfInputIsAHangup) {
     ASSERT_EQ(::write(p.fd[1], "x", 1), 1);
     p.closepeer();
     std::string in;
-    EXPECT_EQ(link.read(in, -1), Link::Read::Data); // what came before still counts
-    EXPECT_EQ(link.read(in, -1), Link::Read::Hangup);
+    EXPECT_EQ(link.read(in, bound), Link::Read::Data); // what came before still counts
+    EXPECT_EQ(link.read(in, bound), Link::Read::Hangup);
     EXPECT_FALSE(link.write("gone")); // no SIGPIPE, just a failure
 }
 
@@ -60,9 +64,9 @@ TEST(FdLink, PipesWork) {
     ASSERT_EQ(::write(in[1], "k", 1), 1);
     ::close(in[1]);
     std::string got;
-    EXPECT_EQ(link.read(got, -1), Link::Read::Data);
+    EXPECT_EQ(link.read(got, bound), Link::Read::Data);
     EXPECT_EQ(got, "k");
-    EXPECT_EQ(link.read(got, -1), Link::Read::Hangup);
+    EXPECT_EQ(link.read(got, bound), Link::Read::Hangup);
     EXPECT_FALSE(link.write("after")); // the caller is gone for good
     for (int f : {in[0], out[0], out[1]})
         ::close(f);
@@ -76,8 +80,8 @@ TEST(FdLink, SighupWakesAWaitForInputAndEndsPauses) {
     EXPECT_TRUE(link.pause(0));
     ASSERT_EQ(::raise(SIGHUP), 0); // the handler only takes note
     std::string in;
-    // Would wait for ever without the hang-up.
-    EXPECT_EQ(link.read(in, -1), Link::Read::Hangup);
+    // Without the hang-up this would time out.
+    EXPECT_EQ(link.read(in, bound), Link::Read::Hangup);
     EXPECT_FALSE(link.pause(60000));
     EXPECT_FALSE(link.write("nobody reads this")); // not sent, nor waited for
     EXPECT_TRUE(hangupseen());

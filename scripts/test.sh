@@ -15,8 +15,9 @@ ctest --test-dir build --output-on-failure --timeout 300 -j "$jobs"
 # timer callback and the program).
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_BENCH=OFF \
     -DORV_ONLY="pc;tui"
-cmake --build build-tsan -j "$jobs" --target soundq_test
+cmake --build build-tsan -j "$jobs" --target soundq_test pcterminal_test
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/tui/soundq_test
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/pc/pcterminal_test --gtest_filter='*Timer*:*Changing*'
 
 # Short libFuzzer runs (clang) over the language file loader, the key decoder,
 # the caller's input path and the drop file parser.

@@ -7,6 +7,7 @@
 #include "bbsini.h"
 #include "child_wait.h"
 #include "functies.h"
+#include "jambase.h"
 #include "tempdir.h"
 #include "test_session.h"
 #include "userbase.h"
@@ -115,7 +116,8 @@ class OrvanelRun : public ::testing::Test {
         }
     };
 
-    void call(Call& c, const std::string& name, const std::string& arg) {
+    void call(Call& c, const std::string& name, const std::string& arg,
+              const std::vector<std::string>& options = {}) {
         int sv[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
         t.write("DOOR32.SYS", "2\r\n" + std::to_string(sv[1]) + "\r\n38400\r\nTest BBS\r\n0\r\n" +
@@ -123,7 +125,10 @@ class OrvanelRun : public ::testing::Test {
         c.pid = ::fork();
         if (c.pid == 0) {
             ::close(sv[0]);
-            exec({"-d", bbs, "-D", t.path("door32.sys"), arg});
+            std::vector<std::string> args{"-d", bbs, "-D", t.path("door32.sys")};
+            args.insert(args.end(), options.begin(), options.end());
+            args.push_back(arg);
+            exec(args);
         }
         ::close(sv[1]);
         c.fd = sv[0];
@@ -233,6 +238,85 @@ TEST_F(OrvanelRun, SighupEndsTheRun) {
     EXPECT_EQ(waitfor(c.pid), 0);
     ::close(c.fd);
     EXPECT_EQ(record(1).flags & userflag_door, userflag_door);
+}
+
+namespace {
+
+// Whether text holds a byte below 0x20 or DEL, other than those in allowed.
+bool hascontrol(std::string_view text, std::string_view allowed = "") {
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 || c == 0x7F) && allowed.find(ch) == std::string_view::npos) return true;
+    }
+    return false;
+}
+
+template <std::size_t N> std::string_view stored(const char (&field)[N]) {
+    return std::string_view(field, ::strnlen(field, N));
+}
+
+} // namespace
+
+TEST_F(OrvanelRun, HostileTypingAtEveryPromptLeavesNoControlByteInWhatIsStored) {
+    using namespace std::string_literals;
+    // Sent before every answer: a screen clear and a title report, cursor
+    // and function keys, control bytes, malformed UTF-8 (a cut-off
+    // character, lone continuation bytes, an overlong form, a surrogate), a
+    // character CP437 lacks, and telnet negotiation (WILL ECHO, a window
+    // size). The caller's terminal is UTF-8.
+    const std::string junk = "\x1b[2J\x1b]0;owned\x07\x1b[A\x1bOP\x01\x03\x07\x0c"
+                             "\xC3\x1b[B\x80\xBF\xC0\xAF\xED\xA0\x80\xF0\x9F\x98\x80"
+                             "\xFF\xFB\x01\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s;
+    Call c;
+    call(c, "Jane Doe", "N", {"--utf8"});
+    struct Step {
+        const char* prompt;
+        std::string keys;
+    } steps[] = {
+        {"What is your address?", "Main \x1b[1mStreet 1" + std::string(10000, 'x') + "\r"},
+        {"What is your zipcode?", "1234\x1b[31m AB\r"},
+        {"In which city do you live?", "Utr\x1b\x1b[Becht\r"},
+        {"In which country do you live?", "Nether\x08\x08\x08herlands\r"},
+        {"What is your password?", "secret99\r"},
+        {"Please enter again", "secret99\r"},
+        {"Are you male or female?", "2"},
+        {"(DD/MM/YY)", "17/04/81\r"},
+        {"Give your (voice)phonenumber:", "030-1234567\r"},
+        {"Have you got a BBS yourself?", "N"},
+        {"What do you hope to find here?", "Good \x1b]2;x\x07"
+                                           "files\r"},
+        {"Where did you get this number?", "A fri\xC3\xA9nd\r"},
+    };
+    for (const auto& s : steps) {
+        ASSERT_TRUE(c.waitfor(s.prompt)) << s.prompt;
+        c.send(junk + s.keys);
+    }
+    ASSERT_TRUE(c.waitfor("Thank you for answering!"));
+    EXPECT_EQ(finish(c), 0);
+
+    const User u = record(1);
+    EXPECT_EQ(stored(u.address).substr(0, 14), "Main Street 1x");
+    EXPECT_LT(stored(u.address).size(), sizeof u.address);
+    EXPECT_EQ(stored(u.zipcode), "1234 AB");
+    EXPECT_EQ(stored(u.city), "Utrecht");
+    EXPECT_EQ(stored(u.country), "Netherlands");
+    EXPECT_EQ(stored(u.voicephone), "030-1234567");
+    EXPECT_EQ(stored(u.extraanswers), "Good files | A fri\x82nd"); // the typed e acute, in CP437
+    for (std::string_view f :
+         {stored(u.name), stored(u.password), stored(u.country), stored(u.city), stored(u.address),
+          stored(u.zipcode), stored(u.extraanswers), stored(u.bbsdetails), stored(u.voicephone),
+          stored(u.dataphone)})
+        EXPECT_FALSE(hascontrol(f)) << f;
+
+    const std::string report = t.read("bbs/ORVANEL.NEW");
+    ASSERT_FALSE(report.empty());
+    EXPECT_FALSE(hascontrol(report, "\r\n")) << report;
+    jam::BaseHeader hdr;
+    std::vector<jam::Message> msgs;
+    ASSERT_TRUE(jam::read(t.path("bbs/msgbase/area1"), hdr, msgs));
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_FALSE(hascontrol(msgs[0].text, "\r")) << msgs[0].text;
+    EXPECT_NE(msgs[0].text.find("Main Street 1x"), std::string::npos);
 }
 
 #endif

@@ -31,8 +31,13 @@ User newcaller(const std::string& name, const BbsIni& ini, Date today, bool ansi
     return u;
 }
 
-std::int64_t findcaller(UserBase& users, const CallerName& caller, const BbsIni& ini, Date today,
+std::int64_t findcaller(UserBase& users, const CallerName& given, const BbsIni& ini, Date today,
                         User& out, std::string& error) {
+    // A name longer than the record's field is stored cut to it, so it is
+    // looked for cut the same way: the next call finds the same record.
+    CallerName caller = given;
+    for (std::string* n : {&caller.realname, &caller.alias})
+        if (n->size() > sizeof(User::name) - 1) n->resize(sizeof(User::name) - 1);
     const std::string& name = caller.realname.empty() ? caller.alias : caller.realname;
     if (name.empty()) {
         error = "the caller has no name";

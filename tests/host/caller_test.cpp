@@ -72,5 +72,11 @@ TEST_F(CallerTest, ALongNameIsCutToTheField) {
     const std::string name(200, 'n');
     ASSERT_GE(findcaller(users, CallerName{name, "", -1, false}, ini, today, u, error), 0);
     EXPECT_EQ(std::string(u.name), std::string(sizeof u.name - 1, 'n'));
+    // The next call of the same caller finds that record.
+    const std::uint32_t count = users.count();
+    const std::int64_t first =
+        findcaller(users, CallerName{name, "", -1, false}, ini, today, u, error);
+    EXPECT_EQ(findcaller(users, CallerName{"x", name, -1, false}, ini, today, u, error), first);
+    EXPECT_EQ(users.count(), count);
     EXPECT_LT(findcaller(users, CallerName{"", "", 1, false}, ini, today, u, error), 0);
 }

@@ -68,6 +68,12 @@ bool parseoptions(int argc, const char* const* argv, Options& o, std::string& er
             }
         } else if (arg.substr(0, 2) == "-u") {
             if (!value(arg, o.user)) return false;
+            // The name goes into the user record and onto screens.
+            for (char c : o.user)
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    error = "the name given with -u holds a control character";
+                    return false;
+                }
         } else if (arg.substr(0, 2) == "-D") {
             if (!value(arg, o.dropfile)) return false;
         } else if (arg.substr(0, 2) == "-n") {

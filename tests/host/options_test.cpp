@@ -52,6 +52,8 @@ TEST(Options, Refused) {
         {"-u", "a", "-n", "0", "N"},  // bad node
         {"-u", "a", "-n", "3x", "N"},
         {"-d", "", "-u", "a"},
+        {"-u", "Jane\x1b[2J", "N"}, // a control byte for the record
+        {"-uA\x7f", "N"},
     };
     for (const auto& args : bad) {
         Options o;

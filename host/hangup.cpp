@@ -27,6 +27,10 @@ int installhangupsignals() {
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGHUP, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
+    // In raw mode the terminal sends no SIGINT; one sent from outside ends
+    // the run the same orderly way, so the terminal and the record are put
+    // back.
+    ::sigaction(SIGINT, &sa, nullptr);
     struct sigaction ign {};
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);

@@ -1,4 +1,5 @@
-// Hang-up signals. SIGHUP and SIGTERM (which BBSes send after SIGHUP) only
+// Hang-up signals. SIGHUP, SIGTERM (which BBSes send after SIGHUP) and a
+// SIGINT sent from outside (a raw terminal sends none) only
 // note the hang-up and wake any wait on hangupfd(); the session then ends
 // the run through the door's early exit, so files are never left
 // half-written by a signal. SIGPIPE is ignored: a write to a closed socket

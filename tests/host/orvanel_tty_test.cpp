@@ -125,6 +125,14 @@ TEST_F(OrvanelTty, RawWhileTheDoorRunsAndRestoredAfter) {
     EXPECT_TRUE(cooked());
 }
 
+TEST_F(OrvanelTty, SigintFromOutsideRestoresTheTerminal) {
+    ASSERT_TRUE(waitfor("ENTER = Exit")) << seen;
+    EXPECT_FALSE(cooked());
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    EXPECT_EQ(exitstatus(), 0);
+    EXPECT_TRUE(cooked());
+}
+
 TEST_F(OrvanelTty, SigtermRestoresTheTerminal) {
     ASSERT_TRUE(waitfor("ENTER = Exit")) << seen;
     EXPECT_FALSE(cooked());

@@ -22,7 +22,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,16 +95,21 @@ int main(int argc, char** argv) {
         infd = outfd = static_cast<int>(drop.handle);
     }
 
-    User caller;
-    const std::int64_t record = findcaller(users, who, ini, localtoday(), caller, error);
-    if (record < 0) return fail(error);
-
     // The node's own work directory, for msgtmp.
     const int node =
         opt.node > 0 ? opt.node : (!opt.dropfile.empty() && drop.node > 0 ? drop.node : 1);
     const std::string nodedir = joinpath(dir, "node" + std::to_string(node));
     fs::create_directories(nodedir, ec);
     if (ec || ::chdir(nodedir.c_str()) != 0) return fail("cannot work in " + nodedir);
+    // One door run per node: a second one would share msgtmp. The lock is
+    // held until the process ends.
+    const int nodelock = ::open("door.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (nodelock < 0 || ::flock(nodelock, LOCK_EX | LOCK_NB) != 0)
+        return fail("node " + std::to_string(node) + " is in use by another run of the door");
+
+    User caller;
+    const std::int64_t record = findcaller(users, who, ini, localtoday(), caller, error);
+    if (record < 0) return fail(error);
 
     TerminalOptions term;
     const bool viadropfile = !opt.dropfile.empty();

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,6 +193,27 @@ TEST_F(OrvanelRun, WithoutACallerOptionTheDropFileOfTheCurrentDirectoryNamesTheC
     EXPECT_STREQ(u.name, "Drop Caller");
     EXPECT_EQ(u.flags & userflag_door, userflag_door);
     EXPECT_TRUE(std::filesystem::is_directory(t.path("bbs/node3")));
+}
+
+TEST_F(OrvanelRun, ANodeThatIsInUseIsRefused) {
+    // Another run of the door holds node 3.
+    std::filesystem::create_directories(t.path("bbs/node3"));
+    const int held = ::open(t.path("bbs/node3/door.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    Result r = runplain({"-d", bbs, "-u", "Node Three", "-n", "3", "I"}, t.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("node 3 is in use"), std::string::npos) << r.err;
+    {
+        // Refused before anything was done for the caller.
+        UserBase users;
+        ASSERT_TRUE(users.open(t.path("bbs/users.dat")));
+        EXPECT_EQ(users.count(), 1u);
+    }
+    ::close(held);
+    r = runplain({"-d", bbs, "-u", "Node Three", "-n", "3", "I"}, t.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_STREQ(record(1).name, "Node Three");
 }
 
 TEST_F(OrvanelRun, ANewCallerOnASocketSeesTheInformationScreen) {

@@ -151,11 +151,18 @@ std::string describeuser(const User& u, std::uint32_t number) {
 }
 
 std::string userline(const User& u, std::uint32_t number) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%5u  %-36s %5u %6u  %s", unsigned{number},
-                  printable(field(u.name)).c_str(), unsigned{u.level}, unsigned{u.timescalled},
+    // The name is padded by the characters the terminal shows, not by bytes:
+    // a CP437 letter shown as its glyph takes two or three bytes of UTF-8.
+    std::string name = printable(field(u.name));
+    std::size_t shown = 0;
+    for (char c : name)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++shown;
+    if (shown < 36) name.append(36 - shown, ' ');
+    char head[16], tail[64];
+    std::snprintf(head, sizeof head, "%5u  ", unsigned{number});
+    std::snprintf(tail, sizeof tail, " %5u %6u  %s", unsigned{u.level}, unsigned{u.timescalled},
                   datetext(u.lastcalldate).c_str());
-    return buf;
+    return head + name + tail;
 }
 
 std::string describemessage(const jam::Message& m) {

@@ -139,7 +139,7 @@ TEST(TerminalForm, TooSmallATerminalIsToldSo) {
 class Ending : public ::testing::TestWithParam<int> {}; // the signal, or 0 for exit()
 
 TEST_P(Ending, GivesTheTerminalBack) {
-    Pty pty;
+    Pty pty(80, 25, false); // no reader thread yet: the child is forked first
     int sig = GetParam();
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -155,6 +155,7 @@ TEST_P(Ending, GivesTheTerminalBack) {
         std::raise(sig);
         std::_Exit(3); // not reached
     }
+    pty.start();
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     if (sig == 0) {

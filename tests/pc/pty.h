@@ -23,7 +23,10 @@ class Pty {
     // The longest a test may keep a pseudo-terminal open.
     static constexpr unsigned watchdogseconds = 30;
 
-    explicit Pty(int cols = 80, int lines = 25) {
+    // reading false: the far side is not read until start(). A test that forks must fork
+    // before the reader thread exists: a child forked while that thread holds a lock of the
+    // allocator would hang in its first malloc.
+    explicit Pty(int cols = 80, int lines = 25, bool reading = true) {
         // SIGALRM is not caught by the terminal form: it ends the program, and the test fails.
         ::alarm(watchdogseconds);
         master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -31,6 +34,10 @@ class Pty {
         unlockpt(master);
         resize(cols, lines);
         slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (reading) start();
+    }
+    void start() {
+        if (reader.joinable()) return;
         reader = std::thread([this] {
             char buf[4096];
             while (!stop) {
@@ -47,7 +54,7 @@ class Pty {
     }
     ~Pty() {
         stop = true;
-        reader.join();
+        if (reader.joinable()) reader.join();
         ::close(master);
         ::alarm(0);
     }

@@ -1,5 +1,6 @@
 #include "orvbbs.h"
 
+#include "caller.h"
 #include "cp437.h"
 
 #include <cstdio>
@@ -69,14 +70,8 @@ std::string badname(std::string_view name) {
 }
 
 User newcaller(std::string_view name, const BbsIni& ini, Date today, bool ansi) {
-    User u{};
-    std::size_t n = name.size() < sizeof u.name - 1 ? name.size() : sizeof u.name - 1;
-    std::memcpy(u.name, name.data(), n);
-    u.level = ini.newlevel;
-    u.dateformat = ini.newdateformat;
-    u.flags = ansi ? userflag_ansi : 0;
-    u.firstlogin = today;
-    return u;
+    // The same record orvanel makes for a caller the BBS names first.
+    return ::newcaller(std::string(name), ini, today, ansi);
 }
 
 std::int64_t logon(UserBase& users, std::string_view name, const BbsIni& ini, Date today,

@@ -65,7 +65,10 @@ void logoff(User& u, Date today);
 // printable ASCII as it stands, CP437 bytes 0x80-0xFF as the UTF-8 of
 // their glyphs, control bytes (0x00-0x1F, 0x7F) and the backslash escaped
 // as \xNN and \\, so nothing reaches the terminal as a control.
+// With showglyphs off (a terminal that is not UTF-8, where the bytes of
+// UTF-8 could be taken for C1 controls), 0x80-0xFF are escaped as well.
 std::string printable(std::string_view bytes);
+extern bool showglyphs; // on unless orvbbs's own terminal is not UTF-8
 // Every field of a record, one "field: value" line each. The password is
 // only said to be set or empty.
 std::string describeuser(const User& u, std::uint32_t number);

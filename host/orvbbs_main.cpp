@@ -1,9 +1,11 @@
 // orvbbs: the demo BBS and sysop tool.
 #include "orvbbs.h"
+#include "utf8tty.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -21,6 +23,9 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Stored CP437 text is shown as UTF-8 glyphs, except on a terminal
+    // whose locale is not UTF-8.
+    orvbbs::showglyphs = !::isatty(1) || utf8terminal(1);
     std::vector<std::string> a(argv + 1, argv + argc);
     if (a.empty()) return usage();
     const std::string& cmd = a[0];

@@ -84,6 +84,8 @@ void logoff(User& u, Date today) {
     u.lastcalldate = today;
 }
 
+bool showglyphs = true;
+
 std::string printable(std::string_view bytes) {
     std::string out;
     for (char ch : bytes) {
@@ -92,7 +94,7 @@ std::string printable(std::string_view bytes) {
             out += "\\\\";
         } else if (c >= 0x20 && c < 0x7f) {
             out += static_cast<char>(c);
-        } else if (c >= 0x80) {
+        } else if (c >= 0x80 && showglyphs) {
             // Letters, frames and symbols of the PC: their Unicode glyphs,
             // none of which is a control character.
             cp437::appendutf8(out, cp437::tounicode(c));

@@ -155,6 +155,11 @@ TEST(OrvbbsShow, Cp437BytesShowAsTheirGlyphs) {
                  {"\xff", "\xc2\xa0"}};                                    // no-break space
     for (const auto& c : cases)
         EXPECT_EQ(printable(c.in), c.out) << c.in;
+    // For a terminal that is not UTF-8 they stay escaped.
+    showglyphs = false;
+    EXPECT_EQ(printable("1.59\xe1g"), "1.59\\xe1g");
+    EXPECT_EQ(printable("\xc9\x1b"), "\\xc9\\x1b");
+    showglyphs = true;
 }
 
 TEST(OrvbbsShow, NoByteReachesTheTerminalAsAControl) {
@@ -173,6 +178,14 @@ TEST(OrvbbsShow, NoByteReachesTheTerminalAsAControl) {
             }
         }
     }
+    // Without glyphs every byte sent is printable ASCII.
+    showglyphs = false;
+    for (unsigned b = 0; b < 256; ++b)
+        for (char ch : printable(std::string(1, static_cast<char>(b)))) {
+            auto c = static_cast<unsigned char>(ch);
+            EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << b;
+        }
+    showglyphs = true;
 }
 
 TEST(OrvbbsShow, EveryFieldOnItsOwnLineAndThePasswordHidden) {

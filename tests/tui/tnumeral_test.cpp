@@ -1,6 +1,7 @@
 // The numeric entry field on the headless PC: a number that fills from the
 // right, its keys, and its conversions.
 #include "TUI.h"
+#include "fieldscript.h"
 #include "headless.h"
 
 #include <gtest/gtest.h>
@@ -10,40 +11,7 @@
 
 namespace {
 
-constexpr int enter = 13;
-constexpr int esc = 27;
-constexpr int tabkey = 9;
-constexpr int backspace = 8;
-constexpr int up = 72;
-constexpr int left = 75;
-constexpr int down = 80;
-constexpr int del = 83;
-constexpr int pgup = 73;
-
-int beeps(const pc::Headless& h) {
-    int n = 0;
-    for (const auto& c : h.speakerlog())
-        if (c.hz == 440) ++n;
-    return n;
-}
-
-void mark(int row) {
-    std::uint8_t* page = pc::textpage();
-    for (int col = 0; col < pc::columns; ++col) {
-        page[((row - 1) * pc::columns + col) * 2] = '.';
-        page[((row - 1) * pc::columns + col) * 2 + 1] = 0x70;
-    }
-}
-
-// A byte, or an extended key given as -scan.
-void play(pc::Headless& h, const std::vector<int>& keys) {
-    for (int k : keys) {
-        if (k < 0)
-            h.extkey(-k);
-        else
-            h.key(k);
-    }
-}
+using namespace fieldscript;
 
 class TnumeralTest : public ::testing::Test {
   protected:

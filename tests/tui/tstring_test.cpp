@@ -1,6 +1,7 @@
 // The text entry field on the headless PC: what it shows, where the cursor
 // stands, and how it takes each key.
 #include "TUI.h"
+#include "fieldscript.h"
 #include "headless.h"
 
 #include <gtest/gtest.h>
@@ -10,44 +11,7 @@
 
 namespace {
 
-constexpr int enter = 13;
-constexpr int esc = 27;
-constexpr int tabkey = 9;
-constexpr int backspace = 8;
-constexpr int home = 71;
-constexpr int up = 72;
-constexpr int left = 75;
-constexpr int right = 77;
-constexpr int endkey = 79;
-constexpr int down = 80;
-constexpr int del = 83;
-
-// Each beep starts with a 440 Hz tone.
-int beeps(const pc::Headless& h) {
-    int n = 0;
-    for (const auto& c : h.speakerlog())
-        if (c.hz == 440) ++n;
-    return n;
-}
-
-// Fills a row with dots in black on grey, so that any write shows.
-void mark(int row) {
-    std::uint8_t* page = pc::textpage();
-    for (int col = 0; col < pc::columns; ++col) {
-        page[((row - 1) * pc::columns + col) * 2] = '.';
-        page[((row - 1) * pc::columns + col) * 2 + 1] = 0x70;
-    }
-}
-
-// One key of a script: a byte, or an extended key given as -scan.
-void play(pc::Headless& h, const std::vector<int>& keys) {
-    for (int k : keys) {
-        if (k < 0)
-            h.extkey(-k);
-        else
-            h.key(k);
-    }
-}
+using namespace fieldscript;
 
 class TstringTest : public ::testing::Test {
   protected:

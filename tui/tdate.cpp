@@ -2,6 +2,7 @@
 // digits each). The cursor steps over the slashes by itself, and the date is
 // checked when the entry ends with Enter.
 #include "TUI.h"
+#include "keycodes.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,12 +12,7 @@ namespace tui {
 
 namespace {
 
-constexpr int key_backspace = 8;
-constexpr int key_enter = 13;
-constexpr int key_esc = 27;
-
-constexpr int scan_left = 75;
-constexpr int scan_del = 83;
+using namespace keys;
 
 // Offsets of the two slashes and of the last cell.
 constexpr int slash1 = 2;

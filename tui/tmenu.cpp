@@ -1,19 +1,13 @@
 // Tmenu: a pick list in a window. Up and Down move the highlight bar with
 // wrap-around, Enter chooses the highlighted item and Esc leaves.
 #include "TUI.h"
+#include "keycodes.h"
 
 #include <cstring>
 
 namespace tui {
 
-namespace {
-
-constexpr int key_enter = 13;
-constexpr int key_esc = 27;
-constexpr int scan_up = 72;
-constexpr int scan_down = 80;
-
-} // namespace
+using namespace keys;
 
 void Tmenu::init(int count, const char (*list)[itemwidth], int nx, int ny, int width, int nfgd,
                  int nbgd, int nhifore, int nhiback, int nshad, int nshadcolor) {

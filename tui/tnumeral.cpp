@@ -2,6 +2,7 @@
 // of a calculator. Digits are appended at the right end and only the last one
 // can be taken away again.
 #include "TUI.h"
+#include "keycodes.h"
 
 #include <cctype>
 #include <cstdint>
@@ -12,15 +13,7 @@ namespace tui {
 
 namespace {
 
-constexpr int key_backspace = 8;
-constexpr int key_tab = 9;
-constexpr int key_enter = 13;
-constexpr int key_esc = 27;
-
-constexpr int scan_up = 72;
-constexpr int scan_left = 75;
-constexpr int scan_down = 80;
-constexpr int scan_del = 83;
+using namespace keys;
 
 bool isdigitbyte(int c) {
     return c >= 0 && c <= 255 && std::isdigit(c) != 0;

@@ -1,5 +1,6 @@
 // Tstring: the one-line text entry field.
 #include "TUI.h"
+#include "keycodes.h"
 
 #include <cstring>
 
@@ -7,19 +8,7 @@ namespace tui {
 
 namespace {
 
-constexpr int key_backspace = 8;
-constexpr int key_tab = 9;
-constexpr int key_enter = 13;
-constexpr int key_esc = 27;
-constexpr int key_space = 32;
-
-constexpr int scan_home = 71;
-constexpr int scan_up = 72;
-constexpr int scan_left = 75;
-constexpr int scan_right = 77;
-constexpr int scan_end = 79;
-constexpr int scan_down = 80;
-constexpr int scan_del = 83;
+using namespace keys;
 
 // Keeps a width inside what the band and the text buffer can hold.
 int fieldwidth(int length) {

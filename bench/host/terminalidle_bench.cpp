@@ -4,23 +4,16 @@
 #include "fd_link.h"
 #include "terminal_session.h"
 
-#include <chrono>
+#include "idlecpu.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-double cpuseconds() {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
 
 class NoStore : public HostStore {
   public:
@@ -31,21 +24,12 @@ class NoStore : public HostStore {
 
 template <class Wait>
 double measure(const char* what, int caller, double seconds, const char* key, Wait wait) {
-    std::thread typist([caller, seconds, key] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        if (::send(caller, key, std::strlen(key), MSG_NOSIGNAL) < 0) std::abort();
-    });
-    const double cpu0 = cpuseconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    wait();
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double cpu = cpuseconds() - cpu0;
-    typist.join();
-    const double share = 100 * cpu / wall;
-    std::printf("%-32s %6.2f s waited, %7.4f s CPU, %6.3f %% of one core (%s)\n", what, wall, cpu,
-                share, share < 1 ? "goal met" : "goal NOT met");
-    return share;
+    return idlecpu::measure(
+        what, seconds,
+        [caller, key] {
+            if (::send(caller, key, std::strlen(key), MSG_NOSIGNAL) < 0) std::abort();
+        },
+        wait);
 }
 
 } // namespace

@@ -4,24 +4,16 @@
 #include "pc.h"
 #include "terminal.h"
 
-#include <chrono>
+#include "idlecpu.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
-
-double cpuseconds() {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
 
 // Drains what the program writes, so that it never blocks on a full terminal.
 void drain(int master) {
@@ -35,20 +27,12 @@ void drain(int master) {
 
 template <class Wait> double measure(const char* what, int master, double seconds, Wait wait) {
     drain(master);
-    std::thread typist([master, seconds] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        if (::write(master, "k", 1) != 1) std::abort();
-    });
-    double cpu0 = cpuseconds();
-    auto t0 = std::chrono::steady_clock::now();
-    wait();
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    double cpu = cpuseconds() - cpu0;
-    typist.join();
-    double share = 100 * cpu / wall;
-    std::printf("%-40s %6.2f s waited, %7.4f s CPU, %6.3f %% of one core (%s)\n", what, wall, cpu,
-                share, share < 1 ? "goal met" : "goal NOT met");
-    return share;
+    return idlecpu::measure(
+        what, seconds,
+        [master] {
+            if (::write(master, "k", 1) != 1) std::abort();
+        },
+        wait);
 }
 
 } // namespace

@@ -7,26 +7,19 @@
 #include "TUI.h"
 #include "terminal.h"
 
+#include "idlecpu.h"
+
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-double cpuseconds() {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
 
 // Reads what the program writes while it waits, so that it never blocks on a
 // full terminal; the reading thread itself sleeps in poll.
@@ -41,20 +34,12 @@ void drain(int master, const std::atomic<bool>& stop) {
 }
 
 template <class Wait> bool measure(const char* what, int master, double seconds, Wait wait) {
-    std::thread typist([master, seconds] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        if (::write(master, "\r", 1) != 1) std::abort();
-    });
-    double cpu0 = cpuseconds();
-    auto t0 = std::chrono::steady_clock::now();
-    wait();
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    typist.join();
-    double cpu = cpuseconds() - cpu0;
-    double share = 100 * cpu / wall;
-    std::printf("%-34s %6.2f s waited, %7.4f s CPU, %6.3f %% of one core (%s)\n", what, wall, cpu,
-                share, share < 1 ? "goal met" : "goal NOT met");
-    return share < 1;
+    return idlecpu::measure(
+               what, seconds,
+               [master] {
+                   if (::write(master, "\r", 1) != 1) std::abort();
+               },
+               wait) < 1;
 }
 
 } // namespace

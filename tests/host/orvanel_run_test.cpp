@@ -4,6 +4,7 @@
 // Built only with the program itself (and the language module it needs).
 #ifdef ORVANEL_BINARY
 
+#include "bbsdir.h"
 #include "bbsini.h"
 #include "child_wait.h"
 #include "functies.h"
@@ -38,17 +39,7 @@ class OrvanelRun : public ::testing::Test {
 
     void SetUp() override {
         bbs = t.path("bbs");
-        std::filesystem::create_directory(bbs);
-        const std::string none = t.path("none");
-        Language lng(none.c_str());
-        lng.setToDefaults();
-        t.write("bbs/orvanel.lng", std::string(lng.data, Language::datasize));
-        lng.ok = False;
-        t.write("bbs/bbs.ini", BbsIni::defaulttext());
-        ASSERT_TRUE(UserBase::create(t.path("bbs/users.dat")));
-        UserBase users;
-        ASSERT_TRUE(users.open(t.path("bbs/users.dat")));
-        ASSERT_EQ(users.append(makeuser("Sysop")), 0);
+        ASSERT_TRUE(makebbsdir(t, makeuser("Sysop")));
     }
 
     // Runs orvanel with args in directory cwd (empty: this one); stdout and

@@ -5,6 +5,7 @@
 // Built only with the program itself (and the language module it needs).
 #ifdef ORVANEL_BINARY
 
+#include "bbsdir.h"
 #include "bbsini.h"
 #include "child_wait.h"
 #include "functies.h"
@@ -36,19 +37,9 @@ class OrvanelTty : public ::testing::Test {
 
     void SetUp() override {
         bbs = t.path("bbs");
-        std::filesystem::create_directory(bbs);
-        const std::string none = t.path("none");
-        Language lng(none.c_str());
-        lng.setToDefaults();
-        t.write("bbs/orvanel.lng", std::string(lng.data, Language::datasize));
-        lng.ok = False;
-        t.write("bbs/bbs.ini", BbsIni::defaulttext());
-        ASSERT_TRUE(UserBase::create(t.path("bbs/users.dat")));
-        UserBase users;
-        ASSERT_TRUE(users.open(t.path("bbs/users.dat")));
         User u = makeuser("Tty Caller");
         u.flags = userflag_ansi;
-        ASSERT_EQ(users.append(u), 0);
+        ASSERT_TRUE(makebbsdir(t, u));
 
         winsize ws{};
         ws.ws_row = 25;

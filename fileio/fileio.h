@@ -1,0 +1,146 @@
+// Files that hold callers' data, written so that nothing is lost when
+// several nodes, a crash or a full disk meet.
+//
+// Every write, fsync, close and rename of the host, the door and the
+// language file goes through the seam below, so tests can make the Nth of
+// those calls fail or stop the process there, as a full disk or a kill -9
+// would. On top of it: whole-file replacement through a synced temporary
+// file and a rename, appends under a lock, creation with the BBS's file
+// modes whatever the umask, opens that never follow a planted symlink, and
+// lock waits with a time limit that a hang-up (SIGTERM, SIGHUP) ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace fileio {
+
+// ---- The seam. Each behaves as the system call of its name (EINTR
+// included); only the fault plan below can make it do otherwise.
+ssize_t write(int fd, const void* bytes, std::size_t n);
+ssize_t pwrite(int fd, const void* bytes, std::size_t n, off_t at);
+int fsync(int fd);
+int ftruncate(int fd, off_t size);
+int close(int fd);
+int rename(const char* from, const char* to);
+
+// A fault for tests: the nth seam call from now (1 = the next one) fails
+// with error, or the process is killed (SIGKILL) just before it, as by a
+// crash. The count goes on after the fault; only one fault is planned.
+enum class Fault { Fail, Stop };
+void planfault(std::uint64_t nth, Fault what, int error = 5 /* EIO */);
+void clearfault();
+// Seam calls made since the process started (or since the last reset).
+std::uint64_t seamcalls();
+void resetseamcalls();
+
+// ---- Whole calls on top of the seam.
+// Writes all n bytes (the seam's write, repeated for a short count); false
+// with errno set when a call fails.
+bool writeall(int fd, const void* bytes, std::size_t n);
+bool pwriteall(int fd, const void* bytes, std::size_t n, off_t at);
+// Reads up to n bytes at at; got is what was read before end of file. False
+// with errno on a read error.
+bool preadall(int fd, void* out, std::size_t n, off_t at, std::size_t& got);
+// Closes fd; a failed close (a delayed write error) is a failure.
+bool closefd(int fd);
+
+// ---- Modes of what holds callers' data. 0600 for files and 0700 for
+// directories unless the BBS says 0640 (then 0750), set once at start.
+struct Modes {
+    mode_t file = 0600;
+    mode_t dir = 0700;
+};
+void setmodes(const Modes& m);
+const Modes& modes();
+// The modes for a bbs.ini value: "0600" or "0640"; false for anything else.
+bool parsemodes(std::string_view text, Modes& out);
+
+// Brings an open file that this process owns to the data file mode when
+// its mode is looser (earlier versions made some 0644).
+void tighten(int fd);
+// Creates dir and its missing parents with the directory mode (whatever
+// the umask); an existing directory that we own is tightened to it. A
+// symlink to a directory counts as the directory (a sysop may link a node
+// directory elsewhere). False with the reason in *error.
+bool makedirs(const std::string& dir, std::string* error = nullptr);
+
+// Opens path for reading and writing, creating it with the data file mode
+// when missing, never through a symlink (O_NOFOLLOW): the door's own work
+// files (node lock, pending records). An existing file is tightened. -1
+// with errno.
+int openwork(const std::string& path, int extraflags = 0);
+// Opens path for appending, creating it with the data file mode when
+// missing; follows a symlink the sysop made (ORVANEL.NEW, orvanel.log).
+// An existing file is tightened. -1 with errno.
+int openappend(const std::string& path);
+
+// How replace() gives the new file its mode.
+enum class ReplaceMode {
+    Data,    // the data file mode; the path itself is replaced, a symlink there included
+    KeepOld, // the old file's mode, owner and group (where allowed); a symlink
+             // is followed and its target replaced in the target's directory
+};
+// Replaces the file at path with bytes: a temporary file made with O_EXCL
+// in the same directory, written, synced, renamed over path, then the
+// directory synced. A reader sees the old file or the new one, never a
+// part. False with the reason in *error; the old file is then untouched
+// and the temporary file removed.
+bool replace(const std::string& path, std::string_view bytes, ReplaceMode mode,
+             std::string* error = nullptr);
+// The name replace() gives its temporary file for path: path.<pid>.tmp.
+std::string tempname(const std::string& path, long pid);
+// Removes temporary files that replace() left for path (a killed run),
+// those of processes that are gone.
+void removestaletemps(const std::string& path);
+
+// Appends bytes to the file at path (openappend) under an exclusive flock
+// waited for at most the lock limit, in one write, synced. False with the
+// reason in *error.
+bool appendlocked(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Reads the whole of a regular file of at most maxbytes; false when it is
+// missing, not a regular file, larger, or cannot be read.
+bool readsmall(const std::string& path, std::size_t maxbytes, std::string& out,
+               std::string* error = nullptr);
+
+// ---- Lock waits. A wait for a lock another program holds is one blocking
+// call, ended by the time limit (a timer signal) or by a hang-up signal;
+// never a retry loop.
+enum class LockResult { Locked, TimedOut, Stopped, Failed };
+// The time limit of every lock wait, 10 s unless set otherwise (tests).
+void setlocklimit(std::uint32_t ms);
+std::uint32_t locklimit();
+// Called from the hang-up signal handler (async-signal-safe): every lock
+// wait under way or to come ends with Stopped.
+void requeststop() noexcept;
+bool stoprequested() noexcept;
+// fcntl record lock (open file description locks where the system has
+// them) of type F_RDLCK or F_WRLCK on [start, start + len).
+LockResult lockrange(int fd, short type, off_t start, off_t len);
+void unlockrange(int fd, off_t start, off_t len);
+// flock(fd, LOCK_EX or LOCK_SH).
+LockResult lockfile(int fd, int operation);
+// "timed out after 10 s waiting for a lock" and the like.
+std::string lockfailure(LockResult r);
+
+// The clock and the blocking wait behind lockrange and lockfile, for
+// tests that run the limit on a virtual clock.
+class LockWaiter {
+  public:
+    virtual ~LockWaiter() = default;
+    // Makes the blocking call attempt() (which returns 0 when locked, -1 with
+    // errno EINTR when interrupted) with a time limit of ms; the result as
+    // above.
+    virtual LockResult wait(int (*attempt)(void*), void* arg, std::uint32_t ms) = 0;
+};
+// null: the real one (a per-thread timer signal).
+void setlockwaiter(LockWaiter* w);
+
+// strerror(errno) as a string.
+std::string errnotext();
+
+} // namespace fileio

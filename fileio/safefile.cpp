@@ -1,0 +1,260 @@
+// Creating, replacing and appending files that hold callers' data.
+#include "fileio.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fileio {
+
+namespace {
+
+Modes current;
+
+bool setfail(std::string* error, const std::string& what) {
+    if (error) *error = what;
+    return false;
+}
+
+std::string dirof(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseof(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Syncs the directory holding path, so a rename in it survives a crash.
+bool syncdir(const std::string& path) {
+    const int fd = ::open(dirof(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    return closefd(fd) && ok;
+}
+
+// A descriptor that must be a regular file: anything else (a FIFO, a
+// device planted under a work file's name) is refused.
+int regularonly(int fd) {
+    if (fd < 0) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+void setmodes(const Modes& m) {
+    current = m;
+}
+
+const Modes& modes() {
+    return current;
+}
+
+bool parsemodes(std::string_view text, Modes& out) {
+    if (text == "0600" || text == "600") {
+        out = Modes{0600, 0700};
+        return true;
+    }
+    if (text == "0640" || text == "640") {
+        out = Modes{0640, 0750};
+        return true;
+    }
+    return false;
+}
+
+void tighten(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) return;
+    if ((st.st_mode & 07777) != current.file) ::fchmod(fd, current.file);
+}
+
+bool makedirs(const std::string& dir, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (dir.empty()) return true;
+    const fs::path p(dir);
+    if (fs::is_directory(p, ec)) {
+        // An existing directory of ours is tightened; a sysop's symlink to
+        // one is left as the sysop made it.
+        struct stat st {};
+        if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 07777) != current.dir)
+            ::chmod(dir.c_str(), current.dir);
+        return true;
+    }
+    const fs::path parent = p.parent_path();
+    if (!parent.empty() && parent != p && !fs::is_directory(parent, ec))
+        if (!makedirs(parent.string(), error)) return false;
+    if (::mkdir(dir.c_str(), current.dir) != 0 && errno != EEXIST)
+        return setfail(error, "cannot create " + dir + ": " + errnotext());
+    // mkdir's mode is cut by the umask; the directory gets the mode itself.
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+        ::chmod(dir.c_str(), current.dir);
+    if (!fs::is_directory(p, ec)) return setfail(error, dir + " is not a directory");
+    return true;
+}
+
+int openwork(const std::string& path, int extraflags) {
+    const int fd = regularonly(
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extraflags, current.file));
+    tighten(fd);
+    return fd;
+}
+
+int openappend(const std::string& path) {
+    const int fd = regularonly(
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, current.file));
+    if (fd >= 0) ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
+    tighten(fd);
+    return fd;
+}
+
+std::string tempname(const std::string& path, long pid) {
+    return path + "." + std::to_string(pid) + ".tmp";
+}
+
+void removestaletemps(const std::string& path) {
+    const std::string dir = dirof(path);
+    const std::string prefix = baseof(path) + ".";
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const long pid = std::stol(digits);
+        // A temporary file of a run that is still going is its own.
+        if (pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH))
+            continue;
+        ::unlink((dir + "/" + name).c_str());
+    }
+    ::closedir(d);
+}
+
+bool replace(const std::string& given, std::string_view bytes, ReplaceMode how,
+             std::string* error) {
+    std::string path = given;
+    struct stat old {};
+    bool hadold = false;
+    if (how == ReplaceMode::KeepOld) {
+        // A symlinked file is replaced where it really is, so the link
+        // stays a link.
+        std::error_code ec;
+        const auto real = std::filesystem::canonical(given, ec);
+        if (!ec) path = real.string();
+        if (::stat(path.c_str(), &old) == 0) {
+            if (!S_ISREG(old.st_mode)) return setfail(error, given + " is not a regular file");
+            hadold = true;
+        }
+    }
+    const std::string temp = tempname(path, ::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    how == ReplaceMode::Data ? current.file : 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // Left by an earlier process with this number, which is gone.
+        ::unlink(temp.c_str());
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    how == ReplaceMode::Data ? current.file : 0666);
+    }
+    if (fd < 0) return setfail(error, "cannot create " + temp + ": " + errnotext());
+    auto abandon = [&](const std::string& what) {
+        const std::string why = what + ": " + errnotext();
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        return setfail(error, why);
+    };
+    if (how == ReplaceMode::Data) {
+        ::fchmod(fd, current.file);
+    } else if (hadold) {
+        ::fchmod(fd, old.st_mode & 07777);
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+                // Only the group may be ours to give; the owner then stays us.
+                [[maybe_unused]] int r = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            }
+    }
+    if (!writeall(fd, bytes.data(), bytes.size())) return abandon("cannot write " + temp);
+    if (fsync(fd) != 0) return abandon("cannot sync " + temp);
+    const int closing = fd;
+    fd = -1;
+    if (!closefd(closing)) return abandon("cannot write " + temp);
+    if (rename(temp.c_str(), path.c_str()) != 0) return abandon("cannot replace " + path);
+    // The new file is in place and synced: a directory that cannot be
+    // synced leaves the old name or the new one after a crash, never a part,
+    // so the replacement stands.
+    syncdir(path);
+    return true;
+}
+
+bool appendlocked(const std::string& path, std::string_view bytes, std::string* error) {
+    const int fd = openappend(path);
+    if (fd < 0) return setfail(error, "cannot open " + path + ": " + errnotext());
+    const LockResult locked = lockfile(fd, LOCK_EX);
+    if (locked != LockResult::Locked) {
+        const std::string why = lockfailure(locked);
+        ::close(fd);
+        return setfail(error, path + ": " + why);
+    }
+    // One write carries the whole block; writeall only finishes a write
+    // the kernel cut short, still under the lock.
+    bool ok = writeall(fd, bytes.data(), bytes.size());
+    std::string why = ok ? "" : "cannot write " + path + ": " + errnotext();
+    if (ok && fsync(fd) != 0) {
+        ok = false;
+        why = "cannot sync " + path + ": " + errnotext();
+    }
+    // Closing the file releases the lock.
+    if (!closefd(fd) && ok) {
+        ok = false;
+        why = "cannot write " + path + ": " + errnotext();
+    }
+    return ok || setfail(error, why);
+}
+
+bool readsmall(const std::string& path, std::size_t maxbytes, std::string& out,
+               std::string* error) {
+    out.clear();
+    // O_NONBLOCK: opening a FIFO planted under the name must not wait.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return setfail(error, "cannot open " + path + ": " + errnotext());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return setfail(error, path + " is not a regular file");
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxbytes) {
+        ::close(fd);
+        return setfail(error, path + " is larger than " + std::to_string(maxbytes) + " bytes");
+    }
+    out.resize(maxbytes + 1);
+    std::size_t got = 0;
+    const bool ok = preadall(fd, out.data(), out.size(), 0, got);
+    ::close(fd);
+    if (!ok) return setfail(error, "cannot read " + path + ": " + errnotext());
+    if (got > maxbytes)
+        return setfail(error, path + " is larger than " + std::to_string(maxbytes) + " bytes");
+    out.resize(got);
+    return true;
+}
+
+} // namespace fileio

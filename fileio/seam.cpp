@@ -1,0 +1,149 @@
+// The seam every write, fsync, close and rename goes through, with the one
+// fault a test may plan.
+#include "fileio.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fileio {
+
+namespace {
+
+std::atomic<std::uint64_t> calls{0};
+std::atomic<std::uint64_t> faultat{0}; // 0: none
+std::atomic<int> faultkind{0};
+std::atomic<int> faulterror{EIO};
+
+// True when this call is the planned one and it is to fail; a planned stop
+// ends the process here.
+bool faulted() {
+    const std::uint64_t n = ++calls;
+    const std::uint64_t at = faultat.load();
+    if (at == 0 || n != at) return false;
+    if (static_cast<Fault>(faultkind.load()) == Fault::Stop) {
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(137);
+    }
+    errno = faulterror.load();
+    return true;
+}
+
+} // namespace
+
+void planfault(std::uint64_t nth, Fault what, int error) {
+    faultkind = static_cast<int>(what);
+    faulterror = error;
+    faultat = nth == 0 ? 0 : calls.load() + nth;
+}
+
+void clearfault() {
+    faultat = 0;
+}
+
+std::uint64_t seamcalls() {
+    return calls.load();
+}
+
+void resetseamcalls() {
+    calls = 0;
+    faultat = 0;
+}
+
+ssize_t write(int fd, const void* bytes, std::size_t n) {
+    if (faulted()) return -1;
+    return ::write(fd, bytes, n);
+}
+
+ssize_t pwrite(int fd, const void* bytes, std::size_t n, off_t at) {
+    if (faulted()) return -1;
+    return ::pwrite(fd, bytes, n, at);
+}
+
+int fsync(int fd) {
+    if (faulted()) return -1;
+    return ::fsync(fd);
+}
+
+int ftruncate(int fd, off_t size) {
+    if (faulted()) return -1;
+    return ::ftruncate(fd, size);
+}
+
+int close(int fd) {
+    if (faulted()) {
+        // The descriptor is gone all the same, as after a close that
+        // reports a delayed write error.
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return ::close(fd);
+}
+
+int rename(const char* from, const char* to) {
+    if (faulted()) return -1;
+    return ::rename(from, to);
+}
+
+bool writeall(int fd, const void* bytes, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = write(fd, p + done, n - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool pwriteall(int fd, const void* bytes, std::size_t n, off_t at) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = pwrite(fd, p + done, n - done, at + static_cast<off_t>(done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool preadall(int fd, void* out, std::size_t n, off_t at, std::size_t& got) {
+    auto* p = static_cast<unsigned char*>(out);
+    got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, p + got, n - got, at + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool closefd(int fd) {
+    if (fd < 0) return true;
+    // Linux closes the descriptor even when close reports EINTR: never
+    // close it twice.
+    return close(fd) == 0 || errno == EINTR;
+}
+
+std::string errnotext() {
+    return std::strerror(errno);
+}
+
+} // namespace fileio

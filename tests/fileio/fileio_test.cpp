@@ -1,0 +1,291 @@
+// The safe-file layer: replacement that a crash or a full disk cannot cut,
+// file modes whatever the umask, no planted symlink followed, lock waits
+// that end.
+#include "fileio.h"
+
+#include "../host/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t modeof(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Sets the umask for one test and puts the old one back.
+class Umask {
+  public:
+    explicit Umask(mode_t m) : old_(::umask(m)) {}
+    ~Umask() { ::umask(old_); }
+
+  private:
+    mode_t old_;
+};
+
+std::size_t tempfiles(const TempDir& t) {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(t.path()))
+        if (e.path().extension() == ".tmp") ++n;
+    return n;
+}
+
+TEST(Replace, DataFilesGetTheDataModeWhateverTheUmask) {
+    for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+        for (auto m : {fileio::Modes{0600, 0700}, fileio::Modes{0640, 0750}}) {
+            TempDir t;
+            Umask u(mask);
+            fileio::setmodes(m);
+            ASSERT_TRUE(fileio::replace(t.path("msgtmp"), "body", fileio::ReplaceMode::Data));
+            EXPECT_EQ(t.read("msgtmp"), "body");
+            EXPECT_EQ(modeof(t.path("msgtmp")), m.file) << "umask " << mask;
+            ASSERT_TRUE(fileio::makedirs(t.path("a/b")));
+            EXPECT_EQ(modeof(t.path("a")), m.dir) << "umask " << mask;
+            EXPECT_EQ(modeof(t.path("a/b")), m.dir) << "umask " << mask;
+        }
+    }
+    fileio::setmodes({});
+}
+
+TEST(Replace, APlantedSymlinkIsReplacedNotFollowed) {
+    TempDir t;
+    t.write("victim", "precious");
+    fs::create_symlink(t.path("victim"), t.path("msgtmp"));
+    ASSERT_TRUE(fileio::replace(t.path("msgtmp"), "body", fileio::ReplaceMode::Data));
+    EXPECT_EQ(t.read("victim"), "precious");
+    EXPECT_FALSE(fs::is_symlink(t.path("msgtmp")));
+    EXPECT_EQ(t.read("msgtmp"), "body");
+}
+
+TEST(Replace, KeepOldKeepsTheModeAndReplacesASymlinksTarget) {
+    TempDir t;
+    fs::create_directory(t.path("real"));
+    t.write("real/orvanel.lng", "old");
+    ::chmod(t.path("real/orvanel.lng").c_str(), 0640);
+    fs::create_symlink(t.path("real/orvanel.lng"), t.path("orvanel.lng"));
+    ASSERT_TRUE(fileio::replace(t.path("orvanel.lng"), "new", fileio::ReplaceMode::KeepOld));
+    EXPECT_TRUE(fs::is_symlink(t.path("orvanel.lng")));
+    EXPECT_EQ(t.read("real/orvanel.lng"), "new");
+    EXPECT_EQ(modeof(t.path("real/orvanel.lng")), 0640u);
+}
+
+TEST(Replace, ANonRegularFileIsNotReplaced) {
+    TempDir t;
+    fs::create_directory(t.path("orvanel.lng"));
+    std::string error;
+    EXPECT_FALSE(fileio::replace(t.path("orvanel.lng"), "x", fileio::ReplaceMode::KeepOld, &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_directory(t.path("orvanel.lng")));
+}
+
+// A failure at any seam call of a replacement leaves the old file whole and
+// no temporary file behind; the next call after it succeeds.
+TEST(Replace, AFailureAtEveryStepLeavesTheOldFileWhole) {
+    TempDir t;
+    t.write("f", "old contents");
+    fileio::resetseamcalls();
+    ASSERT_TRUE(fileio::replace(t.path("f"), "probe", fileio::ReplaceMode::KeepOld));
+    const std::uint64_t steps = fileio::seamcalls();
+    ASSERT_GE(steps, 4u); // write, fsync, close, rename (and the directory's sync)
+    t.write("f", "old contents");
+    for (std::uint64_t n = 1; n <= steps; ++n) {
+        for (int err : {ENOSPC, EIO}) {
+            fileio::planfault(n, fileio::Fault::Fail, err);
+            std::string error;
+            const bool ok = fileio::replace(t.path("f"), "new contents that are longer",
+                                            fileio::ReplaceMode::KeepOld, &error);
+            fileio::clearfault();
+            const std::string now = t.read("f");
+            if (ok) {
+                // Only the directory's sync comes after the rename, and the
+                // new file stands without it.
+                EXPECT_GT(n, steps - 2) << "step " << n;
+                EXPECT_EQ(now, "new contents that are longer") << "step " << n;
+            } else {
+                EXPECT_EQ(now, "old contents") << "step " << n << ": " << error;
+                EXPECT_FALSE(error.empty());
+            }
+            EXPECT_EQ(tempfiles(t), 0u) << "step " << n;
+            t.write("f", "old contents");
+        }
+    }
+}
+
+TEST(Replace, AKillAtAnyStepLeavesTheOldFileOrTheNew) {
+    TempDir t;
+    t.write("f", "old contents");
+    fileio::resetseamcalls();
+    ASSERT_TRUE(fileio::replace(t.path("f"), "probe", fileio::ReplaceMode::KeepOld));
+    const std::uint64_t steps = fileio::seamcalls();
+    for (std::uint64_t n = 1; n <= steps; ++n) {
+        t.write("f", "old contents");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            fileio::planfault(n, fileio::Fault::Stop);
+            fileio::replace(t.path("f"), "new contents", fileio::ReplaceMode::KeepOld);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "step " << n;
+        const std::string now = t.read("f");
+        EXPECT_TRUE(now == "old contents" || now == "new contents") << "step " << n << ": " << now;
+        // The dead run's temporary file goes at the next start.
+        fileio::removestaletemps(t.path("f"));
+        EXPECT_EQ(tempfiles(t), 0u) << "step " << n;
+    }
+}
+
+TEST(Replace, StaleTemporaryFilesOfLiveRunsStay) {
+    TempDir t;
+    t.write("orvanel.lng", "x");
+    const pid_t parent = ::getppid(); // alive for the whole test
+    t.write("orvanel.lng." + std::to_string(parent) + ".tmp", "in progress");
+    t.write("orvanel.lng.999999999.tmp", "stale");
+    t.write("orvanel.lng.notapid.tmp", "someone else's");
+    fileio::removestaletemps(t.path("orvanel.lng"));
+    EXPECT_TRUE(fs::exists(t.path("orvanel.lng." + std::to_string(parent) + ".tmp")));
+    EXPECT_FALSE(fs::exists(t.path("orvanel.lng.999999999.tmp")));
+    EXPECT_TRUE(fs::exists(t.path("orvanel.lng.notapid.tmp")));
+    EXPECT_TRUE(fs::exists(t.path("orvanel.lng")));
+}
+
+TEST(WorkFiles, ASymlinkOrFifoUnderAWorkFilesNameIsRefused) {
+    TempDir t;
+    t.write("victim", "precious");
+    fs::create_symlink(t.path("victim"), t.path("node.lock"));
+    EXPECT_LT(fileio::openwork(t.path("node.lock")), 0);
+    EXPECT_EQ(errno, ELOOP);
+    ASSERT_EQ(::mkfifo(t.path("fifo").c_str(), 0600), 0);
+    EXPECT_LT(fileio::openwork(t.path("fifo")), 0);
+    EXPECT_EQ(t.read("victim"), "precious");
+}
+
+TEST(WorkFiles, AnOldLooseFileIsTightenedWhenOpened) {
+    TempDir t;
+    t.write("ORVANEL.NEW", "old report");
+    ::chmod(t.path("ORVANEL.NEW").c_str(), 0644);
+    ASSERT_TRUE(fileio::appendlocked(t.path("ORVANEL.NEW"), " and more"));
+    EXPECT_EQ(modeof(t.path("ORVANEL.NEW")), 0600u);
+    EXPECT_EQ(t.read("ORVANEL.NEW"), "old report and more");
+}
+
+TEST(WorkFiles, ASysopsSymlinkedReportFileIsFollowed) {
+    TempDir t;
+    fs::create_directory(t.path("elsewhere"));
+    t.write("elsewhere/new.txt", "A");
+    fs::create_symlink(t.path("elsewhere/new.txt"), t.path("ORVANEL.NEW"));
+    ASSERT_TRUE(fileio::appendlocked(t.path("ORVANEL.NEW"), "B"));
+    EXPECT_EQ(t.read("elsewhere/new.txt"), "AB");
+    EXPECT_TRUE(fs::is_symlink(t.path("ORVANEL.NEW")));
+}
+
+TEST(ReadSmall, RefusesWhatIsNotASmallRegularFile) {
+    TempDir t;
+    t.write("ok", "11 lines");
+    std::string out, error;
+    EXPECT_TRUE(fileio::readsmall(t.path("ok"), 64, out, &error));
+    EXPECT_EQ(out, "11 lines");
+    t.write("big", std::string(65, 'x'));
+    EXPECT_FALSE(fileio::readsmall(t.path("big"), 64, out, &error));
+    EXPECT_FALSE(fileio::readsmall("/dev/zero", 64, out, &error));
+    ASSERT_EQ(::mkfifo(t.path("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(fileio::readsmall(t.path("fifo"), 64, out, &error)); // and does not block
+    EXPECT_FALSE(fileio::readsmall(t.path("missing"), 64, out, &error));
+}
+
+// A lock another process holds, for the lock-wait tests.
+class HeldElsewhere {
+  public:
+    explicit HeldElsewhere(const std::string& path) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+            ::flock(fd, LOCK_EX);
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_len = 1;
+            ::fcntl(fd, F_SETLK, &fl);
+            [[maybe_unused]] ssize_t n = ::write(ready[1], "x", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char c;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~HeldElsewhere() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// A waiter on a virtual clock: the limit passes at once.
+class VirtualWaiter : public fileio::LockWaiter {
+  public:
+    std::uint64_t now = 0;
+    std::uint32_t asked = 0;
+    fileio::LockResult wait(int (*)(void*), void*, std::uint32_t ms) override {
+        asked = ms;
+        now += ms;
+        return fileio::LockResult::TimedOut;
+    }
+};
+
+TEST(LockWait, AHeldLockIsWaitedForUpToTheLimitOnly) {
+    TempDir t;
+    HeldElsewhere held(t.path("ORVANEL.NEW"));
+    VirtualWaiter w;
+    fileio::setlockwaiter(&w);
+    std::string error;
+    EXPECT_FALSE(fileio::appendlocked(t.path("ORVANEL.NEW"), "block", &error));
+    fileio::setlockwaiter(nullptr);
+    EXPECT_EQ(w.asked, 10000u);
+    EXPECT_EQ(w.now, 10000u);
+    EXPECT_NE(error.find("held the lock for 10 s"), std::string::npos) << error;
+    EXPECT_EQ(t.read("ORVANEL.NEW"), "");
+}
+
+TEST(LockWait, AFreeLockIsTakenWithoutWaiting) {
+    TempDir t;
+    VirtualWaiter w;
+    fileio::setlockwaiter(&w);
+    EXPECT_TRUE(fileio::appendlocked(t.path("ORVANEL.NEW"), "block"));
+    fileio::setlockwaiter(nullptr);
+    EXPECT_EQ(w.asked, 0u);
+}
+
+// The real wait: a timer signal ends the blocking call at the limit.
+TEST(LockWait, TheRealTimerEndsABlockingWait) {
+    TempDir t;
+    HeldElsewhere held(t.path("lock"));
+    fileio::setlocklimit(50);
+    const int fd = ::open(t.path("lock").c_str(), O_RDWR);
+    EXPECT_EQ(fileio::lockfile(fd, LOCK_EX), fileio::LockResult::TimedOut);
+    EXPECT_EQ(fileio::lockrange(fd, F_WRLCK, 0, 1), fileio::LockResult::TimedOut);
+    fileio::setlocklimit(10000);
+    ::close(fd);
+}
+
+} // namespace

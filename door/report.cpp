@@ -7,14 +7,9 @@
 #include "screen.h"
 #include "workstate.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace door {
 
@@ -88,64 +83,60 @@ std::string reportpath(std::string_view dir) {
     return path;
 }
 
-bool appendlocked(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    int locked;
-    do
-        locked = ::flock(fd, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    bool ok = locked == 0;
-    // One write carries the whole block; the loop only finishes a write the
-    // kernel cut short, still under the lock.
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // Closing the file releases the lock.
-    if (::close(fd) != 0) ok = false;
-    return ok;
+std::string messagebody(int count) {
+    if (count < 1) count = 1;
+    if (count > Answers::msglinecount) count = Answers::msglinecount;
+    std::string body;
+    for (int i = 0; i < count; ++i)
+        body += fieldtext(answers.msglines[i]);
+    if (phone_unique == 0) body += "\r\nUser entered a phone# already in use!";
+    return body;
 }
 
 void postmessage(const char* from, const char* to, const char* subject, int area, int count) {
-    if (count < 1) count = 1;
-    if (count > Answers::msglinecount) count = Answers::msglinecount;
-    std::FILE* body = std::fopen("msgtmp", "w");
-    if (body == nullptr) return;
-    for (int i = 0; i < count; ++i) {
-        const std::string_view line = fieldtext(answers.msglines[i]);
-        std::fwrite(line.data(), 1, line.size(), body);
+    const std::string body = messagebody(count);
+    // msgtmp is replaced whole, so the host never posts a body cut short;
+    // one that cannot be written is kept for the sysop instead.
+    if (writefile("msgtmp", body.data(), body.size()) == 0) {
+        keepmessage(from, to, subject, area, body.data(), body.size(), "msgtmp cannot be written");
+        return;
     }
-    if (phone_unique == 0) std::fputs("\r\nUser entered a phone# already in use!", body);
-    // A body that could not be written whole is not posted: the sysop would
-    // get a cut message that looks complete.
-    const bool written = std::ferror(body) == 0;
-    if (std::fclose(body) != 0 || !written) return;
     postmsgfile(from, to, subject, area, 1);
 }
 
 void newuserreport() {
     reportlines();
+    // The answers are in the user base, synced, before any report says they
+    // are there. When they cannot be saved, the reports are kept for the
+    // sysop instead of being sent: a report must never speak of answers the
+    // user base does not hold.
+    const bool saved = saveuser() != 0;
+    constexpr const char* notsaved = "the caller's record could not be saved";
+    const std::string receiver = terminated(lng.receiver);
+    const int area = fieldnumber(lng.msgarea);
 
     if (lng.message[0] == 'Y') {
-        const std::string receiver = terminated(lng.receiver);
-        postmessage(sender, receiver.c_str(), "New-User Answers", fieldnumber(lng.msgarea),
-                    Answers::msglinecount);
+        if (saved) {
+            postmessage(sender, receiver.c_str(), "New-User Answers", area, Answers::msglinecount);
+        } else {
+            const std::string body = messagebody(Answers::msglinecount);
+            keepmessage(sender, receiver.c_str(), "New-User Answers", area, body.data(),
+                        body.size(), notsaved);
+        }
     } else if (lng.message[0] == 'N') {
         showtext("%s", "\f\x01 Sending a message is turned off...");
         waitms(500);
     }
 
     if (!flagon(lng.txtfile)) return;
-    // A report that cannot be written is lost silently: the caller is not
-    // the one to tell.
-    appendlocked(reportpath(bbsdir != nullptr ? bbsdir : ""), reportblock());
+    const std::string path = reportpath(bbsdir != nullptr ? bbsdir : "");
+    const std::string block = reportblock();
+    // A block that cannot be appended is kept by the host and named in the
+    // sysop log; the caller is not the one to tell.
+    if (saved)
+        appendreport(path.c_str(), block.data(), block.size());
+    else
+        keepreport(path.c_str(), block.data(), block.size(), notsaved);
 }
 
 } // namespace door

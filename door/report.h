@@ -1,5 +1,5 @@
-// The sysop's reports: the body lines of a message, the new-user block of
-// ORVANEL.NEW and the locked append that writes it.
+// The sysop's reports: the body lines of a message and the new-user block
+// of ORVANEL.NEW.
 #pragma once
 
 #include <string>
@@ -27,9 +27,8 @@ std::string reportblock();
 // trailing one in dir.
 std::string reportpath(std::string_view dir);
 
-// Appends bytes to the file at path (created when missing) under an
-// exclusive lock, so that blocks written by several nodes at once never mix.
-// False when the file could not be opened or written.
-bool appendlocked(const std::string& path, std::string_view bytes);
+// The body of a message of the first count lines (1 to 12), with the note
+// about the voice phone number when it was found in the user base.
+std::string messagebody(int count);
 
 } // namespace door

@@ -4,6 +4,7 @@
 // the mode; the rest is what the caller types, answered to askline, pickkey
 // and askyesno in turn until it runs out. A line must never be longer than
 // asked nor hold a control byte; pickkey must give one of its keys.
+#include "null_store.h"
 #include "terminal_session.h"
 
 #include <cstdint>
@@ -41,11 +42,9 @@ class FuzzLink : public Link {
     std::uint64_t nowms() override { return clock; }
 };
 
-class NoStore : public HostStore {
+class NoStore : public NullStore {
   public:
-    int fetchuser(User*, std::int32_t) override { return 0; }
-    void postmsgfile(const char*, const char*, const char*, int, int) override {}
-    Date today() override { return Date{1, 1, 1}; }
+    NoStore() : NullStore(Date{1, 1, 1}) {}
 };
 
 } // namespace

@@ -1,8 +1,35 @@
 #include "bbs_store.h"
 
+#include "fileio.h"
 #include "msgpost.h"
+#include "usermerge.h"
 
+#include <cstdio>
 #include <ctime>
+#include <unistd.h>
+
+namespace {
+
+std::string basename(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::tm localnow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    return tm;
+}
+
+} // namespace
+
+void BbsStore::attach(CallerRecord& record, const kept::Context& where,
+                      const std::string& nodedir) {
+    record_ = &record;
+    where_ = where;
+    nodedir_ = nodedir;
+}
 
 int BbsStore::fetchuser(User* buffer, std::int32_t number) {
     // fetch copies the record once, straight from its chunk, and only when
@@ -17,17 +44,106 @@ std::uint16_t doorusercount(std::uint32_t records) {
 
 void BbsStore::postmsgfile(const char* from, const char* to, const char* subject, int area,
                            int flag) {
-    postareafile(ini_, area, from, to, subject, "msgtmp", flag);
+    std::string error;
+    if (postareafile(ini_, area, from, to, subject, "msgtmp", flag, &error) != 0) return;
+    // The body is still in msgtmp; it is kept with the reason the post failed.
+    std::string body;
+    fileio::readsmall("msgtmp", 16u << 20, body);
+    keepmessage(from, to, subject, area, body, error);
 }
 
 Date BbsStore::today() {
     return localtoday();
 }
 
+TimeOfDay BbsStore::timeofday() {
+    return localtimeofday();
+}
+
+bool BbsStore::writeback(const User& mine, std::string& error) {
+    if (record_ == nullptr) {
+        error = "no caller's record";
+        return false;
+    }
+    const std::string pending = kept::pendingpath(nodedir_);
+    if (record_->save(mine, error)) {
+        // Everything the pending record held is in users.dat now.
+        if (!nodedir_.empty()) ::unlink(pending.c_str());
+        return true;
+    }
+    std::string why;
+    const bool keptit =
+        !nodedir_.empty() &&
+        kept::writepending(pending, kept::Pending{record_->number(), record_->base(), mine}, &why);
+    kept::log(where_,
+              "caller's record " + std::to_string(record_->number()) +
+                  " not written to users.dat (" + error + "); " +
+                  kept::wherekept(keptit ? basename(nodedir_) + "/orvanel.pending" : "", why));
+    return false;
+}
+
+int BbsStore::saveuser(const User& mine) {
+    std::string error;
+    return writeback(mine, error) ? 1 : 0;
+}
+
+void BbsStore::keepmessage(const char* from, const char* to, const char* subject, int area,
+                           std::string_view body, std::string_view why) {
+    kept::Unsent u;
+    u.message = true;
+    u.area = area;
+    u.from = from ? from : "";
+    u.to = to ? to : "";
+    u.subject = subject ? subject : "";
+    u.why = std::string(why);
+    u.bytes = std::string(body);
+    std::string error;
+    const std::string name = kept::keep(where_, u, &error);
+    kept::log(where_, "message \"" + u.subject + "\" to " + u.to + " in area " +
+                          std::to_string(area) + " not posted (" + u.why + "); " +
+                          kept::wherekept(name, error));
+}
+
+void BbsStore::keepreport(const char* path, std::string_view bytes, std::string_view why) {
+    kept::Unsent u;
+    u.message = false;
+    u.appendto = path ? path : "";
+    u.why = std::string(why);
+    u.bytes = std::string(bytes);
+    std::string error;
+    const std::string name = kept::keep(where_, u, &error);
+    kept::log(where_, "report block for " + u.appendto + " not written (" + u.why + "); " +
+                          kept::wherekept(name, error));
+}
+
+bool applypending(UserBase& users, const std::string& nodedir, const kept::Context& where) {
+    const std::string path = kept::pendingpath(nodedir);
+    kept::Pending p;
+    std::string error;
+    if (!kept::readpending(path, p, &error)) {
+        if (error.empty()) return true; // none
+        kept::log(where, "pending record " + path + " not applied (" + error + ")");
+        return false;
+    }
+    if (!users.update(p.record, [&](User& current) { mergeuser(current, p.base, p.mine); })) {
+        kept::log(where, "pending record for user " + std::to_string(p.record) + " not applied (" +
+                             users.error() + "); kept in " + path);
+        return false;
+    }
+    ::unlink(path.c_str());
+    kept::log(where,
+              "pending record for user " + std::to_string(p.record) + " applied from " + path);
+    return true;
+}
+
 Date localtoday() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&t, &tm);
+    const std::tm tm = localnow();
     return Date{static_cast<std::uint8_t>(tm.tm_mday), static_cast<std::uint8_t>(tm.tm_mon + 1),
                 static_cast<std::uint8_t>(tm.tm_year % 100)};
+}
+
+TimeOfDay localtimeofday() {
+    const std::tm tm = localnow();
+    return TimeOfDay{static_cast<std::uint8_t>(tm.tm_hour), static_cast<std::uint8_t>(tm.tm_min),
+                     static_cast<std::uint8_t>(tm.tm_sec)};
 }

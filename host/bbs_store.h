@@ -1,25 +1,57 @@
 // The host store of a real BBS directory: users.dat through UserBase, posts
-// into the JAM areas of bbs.ini, today's date from the local clock.
+// into the JAM areas of bbs.ini, today's date from the local clock, and
+// for the caller's record and the sysop's reports the rule that nothing is
+// lost: what cannot be written where it belongs is kept (kept.h) and named
+// in the sysop log.
 #pragma once
 
 #include "bbsini.h"
+#include "callerrecord.h"
+#include "kept.h"
 #include "terminal_session.h"
 #include "userbase.h"
+
+#include <string>
 
 class BbsStore : public HostStore {
   public:
     BbsStore(UserBase& users, const BbsIni& ini) : users_(users), ini_(ini) {}
+
+    // The caller of this run: their record and where the run is, for the
+    // pending record and the log.
+    void attach(CallerRecord& record, const kept::Context& where, const std::string& nodedir);
+
     int fetchuser(User* buffer, std::int32_t number) override;
     // Posts the file msgtmp of the current directory; an area bbs.ini does
-    // not name, or a missing file, posts nothing.
+    // not name, or a missing file, posts nothing. A post that fails is
+    // kept as an unsent message.
     void postmsgfile(const char* from, const char* to, const char* subject, int area,
                      int flag) override;
     Date today() override;
+    TimeOfDay timeofday() override;
+    int saveuser(const User& mine) override;
+    void keepmessage(const char* from, const char* to, const char* subject, int area,
+                     std::string_view body, std::string_view why) override;
+    void keepreport(const char* path, std::string_view bytes, std::string_view why) override;
+
+    // Writes the run's record back (as saveuser); when it cannot, the
+    // changes are kept in the node's pending record and logged. A pending
+    // record of this node is removed once everything is written.
+    bool writeback(const User& mine, std::string& error);
 
   private:
     UserBase& users_;
     const BbsIni& ini_;
+    CallerRecord* record_ = nullptr;
+    kept::Context where_;
+    std::string nodedir_;
 };
+
+// Applies the pending record a failed run left in nodedir (see kept.h), if
+// there is one: merged into users.dat and removed, or left for the next
+// run. Either way the sysop log says so. False when one was there and
+// could not be applied.
+bool applypending(UserBase& users, const std::string& nodedir, const kept::Context& where);
 
 // The usercount the door is given for a user base of records records. The
 // door's count is 16 bits wide, so a base of more than 65535 records shows
@@ -30,3 +62,4 @@ std::uint16_t doorusercount(std::uint32_t records);
 
 // Today's date on the local clock, the year as two digits.
 Date localtoday();
+TimeOfDay localtimeofday();

@@ -1,5 +1,7 @@
 #include "bbsini.h"
 
+#include "fileio.h"
+
 #include <charconv>
 #include <cstring>
 #include <ini.h>
@@ -51,6 +53,8 @@ int handler(void* user, const char* section, const char* name, const char* value
             if (!number(value, 0, 2, v) || v == 1) return bad("dateformat");
             r.ini->newdateformat = static_cast<std::uint8_t>(v);
         }
+    } else if (is(section, "files")) {
+        if (is(name, "mode") && !fileio::parsemodes(value, r.ini->modes)) return bad("mode");
     } else if (is(section, "areas")) {
         if (!number(name, 1, 65535, v)) return bad("area number");
         if (value[0] == 0) return bad("area path");
@@ -100,6 +104,11 @@ std::string BbsIni::defaulttext() {
            "; security level and date format of a new caller's record\n"
            "level = 10\n"
            "dateformat = 2\n"
+           "\n"
+           "[files]\n"
+           "; files holding callers' data: 0600 for the BBS's own user only, 0640\n"
+           "; (directories 0750) for a sysop who reads them through the group\n"
+           "mode = 0600\n"
            "\n"
            "[areas]\n"
            "; message area number = JAM base (path without extension, relative\n"

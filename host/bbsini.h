@@ -6,11 +6,15 @@
 //   [newcaller]
 //   level = 10             ; security level of a new caller's record
 //   dateformat = 2         ; 2 day first, 0 month first
+//   [files]
+//   mode = 0600            ; callers' data files 0600 (directories 0700), or 0640 (0750)
 //   [areas]
 //   1 = msgbase/area1      ; message area number = JAM base path (no extension)
 //
 // Relative area paths are relative to the BBS directory.
 #pragma once
+
+#include "fileio.h"
 
 #include <cstdint>
 #include <map>
@@ -21,6 +25,7 @@ struct BbsIni {
     unsigned idletimeout = 300;
     std::uint16_t newlevel = 10;
     std::uint8_t newdateformat = 2;
+    fileio::Modes modes; // of the files and directories holding callers' data
     // Area number -> JAM base path, made absolute.
     std::map<int, std::string> areas;
 

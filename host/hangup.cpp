@@ -1,5 +1,7 @@
 #include "hangup.h"
 
+#include "fileio.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -11,6 +13,8 @@ volatile std::sig_atomic_t seen = 0;
 
 extern "C" void onhangup(int) {
     seen = 1;
+    // A lock wait under way ends too (its call returns EINTR).
+    fileio::requeststop();
     const int saved = errno;
     const char b = 1;
     // Non-blocking: a full pipe already wakes the waiter.

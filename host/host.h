@@ -114,3 +114,35 @@ void postmsgfile(const char* from, const char* to, const char* subject, int area
 int validfirstchar(char c);
 // Today's date on the session's clock (year as two digits).
 Date hosttoday();
+// The time of day on the session's clock.
+struct TimeOfDay {
+    std::uint8_t hour, minute, second;
+};
+TimeOfDay hosttime();
+
+// Files and the record, written so that nothing is lost. Every write of the
+// door goes through these; each is nonzero when it did its work.
+//
+// Writes curuser to the user base now, synced, changing only what this run
+// changed: the answers are safe before a report says they are there. When
+// it cannot, the host keeps the changes for the next run on this node and
+// says so in the sysop log.
+int saveuser();
+// Replaces the file path (relative to the current directory) with the n
+// bytes: a new file, never written through a symlink, never seen half
+// written (msgtmp).
+int writefile(const char* path, const char* bytes, std::size_t n);
+// Appends the n bytes to the file path in one write under its lock. When it
+// cannot (a lock held too long, a full disk), the bytes are kept for the
+// sysop under a name of their own and the sysop log says where
+// (ORVANEL.NEW).
+int appendreport(const char* path, const char* bytes, std::size_t n);
+// Appends the n bytes to the file path under its lock; nothing is kept when
+// it cannot (the door's own small files).
+int appendfile(const char* path, const char* bytes, std::size_t n);
+// Keeps a message or a report block that is not to be sent, because why
+// (for example the caller's record could not be saved), for the sysop under
+// a name of its own, and says so in the sysop log.
+void keepmessage(const char* from, const char* to, const char* subject, int area, const char* bytes,
+                 std::size_t n, const char* why);
+void keepreport(const char* path, const char* bytes, std::size_t n, const char* why);

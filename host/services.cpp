@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "fileio.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -78,4 +80,41 @@ int validfirstchar(char c) {
 }
 Date hosttoday() {
     return session().today();
+}
+TimeOfDay hosttime() {
+    return session().timeofday();
+}
+
+int saveuser() {
+    return session().saveuser();
+}
+
+int writefile(const char* path, const char* bytes, std::size_t n) {
+    if (path == nullptr || (bytes == nullptr && n > 0)) return 0;
+    return fileio::replace(path, std::string_view(bytes, n), fileio::ReplaceMode::Data) ? 1 : 0;
+}
+
+int appendreport(const char* path, const char* bytes, std::size_t n) {
+    if (path == nullptr || (bytes == nullptr && n > 0)) return 0;
+    std::string why;
+    const std::string_view block(bytes, n);
+    if (fileio::appendlocked(path, block, &why)) return 1;
+    session().keepreport(path, block, why);
+    return 0;
+}
+
+int appendfile(const char* path, const char* bytes, std::size_t n) {
+    if (path == nullptr || (bytes == nullptr && n > 0)) return 0;
+    return fileio::appendlocked(path, std::string_view(bytes, n)) ? 1 : 0;
+}
+
+void keepmessage(const char* from, const char* to, const char* subject, int area, const char* bytes,
+                 std::size_t n, const char* why) {
+    session().keepmessage(from ? from : "", to ? to : "", subject ? subject : "", area,
+                          std::string_view(bytes ? bytes : "", bytes ? n : 0), why ? why : "");
+}
+
+void keepreport(const char* path, const char* bytes, std::size_t n, const char* why) {
+    session().keepreport(path ? path : "", std::string_view(bytes ? bytes : "", bytes ? n : 0),
+                         why ? why : "");
 }

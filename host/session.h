@@ -23,6 +23,12 @@ class Session {
                              int flag) = 0;
     virtual int validfirstchar(char c) = 0;
     virtual Date today() = 0;
+    virtual TimeOfDay timeofday() = 0;
+    // The record and the sysop's reports (see host.h).
+    virtual int saveuser() = 0;
+    virtual void keepmessage(const char* from, const char* to, const char* subject, int area,
+                             std::string_view body, std::string_view why) = 0;
+    virtual void keepreport(const char* path, std::string_view bytes, std::string_view why) = 0;
 };
 
 // Makes s the session the host services talk to (null: none).

@@ -271,3 +271,21 @@ int TerminalSession::validfirstchar(char c) {
 Date TerminalSession::today() {
     return store_.today();
 }
+
+TimeOfDay TerminalSession::timeofday() {
+    return store_.timeofday();
+}
+
+int TerminalSession::saveuser() {
+    if (curuser == nullptr) return 0;
+    return store_.saveuser(*curuser);
+}
+
+void TerminalSession::keepmessage(const char* from, const char* to, const char* subject, int area,
+                                  std::string_view body, std::string_view why) {
+    store_.keepmessage(from, to, subject, area, body, why);
+}
+
+void TerminalSession::keepreport(const char* path, std::string_view bytes, std::string_view why) {
+    store_.keepreport(path, bytes, why);
+}

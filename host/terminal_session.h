@@ -29,6 +29,14 @@ class HostStore {
     virtual void postmsgfile(const char* from, const char* to, const char* subject, int area,
                              int flag) = 0;
     virtual Date today() = 0;
+    virtual TimeOfDay timeofday() = 0;
+    // Writes the caller's record (mine: the run's copy) to the user base
+    // now; nonzero when written.
+    virtual int saveuser(const User& mine) = 0;
+    // Keeps a message or report block that is not to be sent, and logs it.
+    virtual void keepmessage(const char* from, const char* to, const char* subject, int area,
+                             std::string_view body, std::string_view why) = 0;
+    virtual void keepreport(const char* path, std::string_view bytes, std::string_view why) = 0;
 };
 
 struct TerminalOptions {
@@ -60,6 +68,11 @@ class TerminalSession : public Session {
                      int flag) override;
     int validfirstchar(char c) override;
     Date today() override;
+    TimeOfDay timeofday() override;
+    int saveuser() override;
+    void keepmessage(const char* from, const char* to, const char* subject, int area,
+                     std::string_view body, std::string_view why) override;
+    void keepreport(const char* path, std::string_view bytes, std::string_view why) override;
 
     // Sends what is still buffered; quietly drops it when the caller is gone.
     void flush() noexcept;

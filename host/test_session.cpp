@@ -107,6 +107,7 @@ void TestSession::text(std::string_view bytes) {
         case 0x06: attribute = colourattribute(c); break;
         case 0x09:
             if (i + 1 == bytes.size()) {
+                events.push_back("wait ENTER");
                 asks.push_back({Ask::Enter, cursorcolumn, cursorrow, 0, 0, "", ""});
                 // Keys other than ENTER are ignored, as the terminal does.
                 for (;;) {
@@ -237,6 +238,7 @@ int TestSession::fetchuser(User* buffer, std::int32_t number) {
 
 void TestSession::postmsgfile(const char* from, const char* to, const char* subject, int area,
                               int flag) {
+    events.push_back("post " + std::string(subject));
     Post p{from, to, subject, area, flag, "", false};
     std::ifstream in("msgtmp", std::ios::binary);
     if (in) {
@@ -244,6 +246,31 @@ void TestSession::postmsgfile(const char* from, const char* to, const char* subj
         p.bodyfound = true;
     }
     posts.push_back(std::move(p));
+}
+
+TimeOfDay TestSession::timeofday() {
+    const std::uint64_t seconds = 12 * 3600 + clockms / 1000;
+    return TimeOfDay{static_cast<std::uint8_t>(seconds / 3600 % 24),
+                     static_cast<std::uint8_t>(seconds / 60 % 60),
+                     static_cast<std::uint8_t>(seconds % 60)};
+}
+
+int TestSession::saveuser() {
+    events.push_back("save");
+    if (savefails || curuser == nullptr) return 0;
+    saves.push_back(*curuser);
+    return 1;
+}
+
+void TestSession::keepmessage(const char* from, const char* to, const char* subject, int area,
+                              std::string_view body, std::string_view why) {
+    events.push_back("keep " + std::string(subject));
+    kept.push_back({from, to, subject, area, "", std::string(body), std::string(why)});
+}
+
+void TestSession::keepreport(const char* path, std::string_view bytes, std::string_view why) {
+    events.push_back("keep " + std::string(path));
+    kept.push_back({"", "", "", 0, path, std::string(bytes), std::string(why)});
 }
 
 int TestSession::validfirstchar(char c) {

@@ -79,7 +79,7 @@ class TestSession : public Session {
     int clears = 0;     // how often the screen was cleared
     std::string output; // every byte shown, in order (after formatting)
 
-    // Clock: virtual, in milliseconds since the session began.
+    // Clock: virtual, in milliseconds since the session began at 12:00:00.
     std::uint64_t clockms = 0;
     std::vector<std::uint32_t> waits;
     Date date{22, 12, 26};
@@ -105,6 +105,29 @@ class TestSession : public Session {
                      int flag) override;
     int validfirstchar(char c) override;
     Date today() override { return date; }
+    TimeOfDay timeofday() override;
+    int saveuser() override;
+    void keepmessage(const char* from, const char* to, const char* subject, int area,
+                     std::string_view body, std::string_view why) override;
+    void keepreport(const char* path, std::string_view bytes, std::string_view why) override;
+
+    // The record as each saveuser found it, in order; savefails makes every
+    // save fail.
+    std::vector<User> saves;
+    bool savefails = false;
+    // What was kept instead of being sent: a message (path empty) or a block
+    // meant for the file at path.
+    struct Kept {
+        std::string from, to, subject;
+        int area = 0;
+        std::string path;
+        std::string bytes;
+        std::string why;
+    };
+    std::vector<Kept> kept;
+    // Every output and save in order, for tests of what comes first: "save",
+    // "post SUBJECT", "keep", "wait ENTER".
+    std::vector<std::string> events;
 
   private:
     Cell grid[rows][columns];

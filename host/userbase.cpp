@@ -1,5 +1,7 @@
 #include "userbase.h"
 
+#include "fileio.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,43 +14,18 @@ namespace {
 // the lock that serialises appenders.
 constexpr off_t appendlockoffset = static_cast<off_t>(0x7fffffffffffLL);
 
-#ifdef F_OFD_SETLKW
-constexpr int cmd_setlkw = F_OFD_SETLKW;
-constexpr int cmd_setlk = F_OFD_SETLK;
-#else
-constexpr int cmd_setlkw = F_SETLKW;
-constexpr int cmd_setlk = F_SETLK;
-#endif
-
 std::string errnotext(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
 bool fullpread(int fd, unsigned char* out, std::size_t n, off_t at, std::size_t& got) {
-    got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(fd, out + got, n - got, at + static_cast<off_t>(got));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
+    return fileio::preadall(fd, out, n, at, got);
 }
 
+// Writes and syncs: a record the run has written is on the disk before a
+// report says it is there.
 bool fullpwrite(int fd, const unsigned char* in, std::size_t n, off_t at) {
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pwrite(fd, in + done, n - done, at + static_cast<off_t>(done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(r);
-    }
-    return true;
+    return fileio::pwriteall(fd, in, n, at) && fileio::fsync(fd) == 0;
 }
 
 unsigned char lowerascii(unsigned char c) {
@@ -71,12 +48,12 @@ UserBase::~UserBase() {
 }
 
 bool UserBase::create(const std::string& path, std::string* error) {
-    int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileio::modes().file);
     if (f < 0) {
         if (error) *error = errnotext("cannot create " + path);
         return false;
     }
-    ::fchmod(f, 0600);
+    fileio::tighten(f);
     ::close(f);
     return true;
 }
@@ -85,9 +62,7 @@ bool UserBase::open(const std::string& path) {
     close();
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return fail("cannot open " + path);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0077) != 0)
-        ::fchmod(fd, st.st_mode & 0700);
+    fileio::tighten(fd);
     lasterror.clear();
     return true;
 }
@@ -106,24 +81,15 @@ bool UserBase::fail(const std::string& what) {
 }
 
 bool UserBase::lock(short type, std::uint64_t start, std::uint64_t len) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(start);
-    fl.l_len = static_cast<off_t>(len);
-    while (::fcntl(fd, cmd_setlkw, &fl) != 0) {
-        if (errno != EINTR) return fail("cannot lock the user base");
-    }
-    return true;
+    const fileio::LockResult r =
+        fileio::lockrange(fd, type, static_cast<off_t>(start), static_cast<off_t>(len));
+    if (r == fileio::LockResult::Locked) return true;
+    lasterror = "cannot lock the user base: " + fileio::lockfailure(r);
+    return false;
 }
 
 void UserBase::unlock(std::uint64_t start, std::uint64_t len) {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(start);
-    fl.l_len = static_cast<off_t>(len);
-    ::fcntl(fd, cmd_setlk, &fl);
+    fileio::unlockrange(fd, static_cast<off_t>(start), static_cast<off_t>(len));
 }
 
 std::uint32_t UserBase::count() {

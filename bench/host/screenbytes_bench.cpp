@@ -7,6 +7,7 @@
 #include "ansi_encoder.h"
 #include "door.h"
 #include "functies.h"
+#include "null_store.h"
 #include "terminal_session.h"
 #include "test_session.h"
 #include "vterm_screen.h"
@@ -43,11 +44,9 @@ class QueueLink : public Link {
     std::uint64_t nowms() override { return clock; }
 };
 
-class NoStore : public HostStore {
+class NoStore : public NullStore {
   public:
-    int fetchuser(User*, std::int32_t) override { return 0; }
-    void postmsgfile(const char*, const char*, const char*, int, int) override {}
-    Date today() override { return Date{22, 12, 26}; }
+    NoStore() : NullStore(Date{22, 12, 26}) {}
 };
 
 // The bytes of a repaint of screen from a cleared terminal: the clear, then

@@ -2,6 +2,7 @@
 // socket (goal: under 1 % of one core), for pickkey and for askline. Each
 // wait lasts the given number of seconds (10 unless told).
 #include "fd_link.h"
+#include "null_store.h"
 #include "terminal_session.h"
 
 #include "idlecpu.h"
@@ -15,11 +16,9 @@
 
 namespace {
 
-class NoStore : public HostStore {
+class NoStore : public NullStore {
   public:
-    int fetchuser(User*, std::int32_t) override { return 0; }
-    void postmsgfile(const char*, const char*, const char*, int, int) override {}
-    Date today() override { return Date{1, 1, 1}; }
+    NoStore() : NullStore(Date{1, 1, 1}) {}
 };
 
 template <class Wait>

@@ -291,7 +291,7 @@ TEST_F(ReportTest, BlocksFromSeveralNodesAtOnceNeverMix) {
         threads.emplace_back([&, n] {
             const std::string b = blockof(n);
             for (int r = 0; r < reports; ++r)
-                if (!appendlocked(path, b)) ++failures[static_cast<std::size_t>(n)];
+                if (appendreport(path.c_str(), b.data(), b.size()) == 0) ++failures[static_cast<std::size_t>(n)];
         });
     for (auto& t : threads)
         t.join();

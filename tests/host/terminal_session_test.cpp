@@ -1,3 +1,4 @@
+#include "null_store.h"
 #include "terminal_session.h"
 
 #include "script_link.h"
@@ -12,7 +13,7 @@ using namespace std::string_literals;
 
 namespace {
 
-class MemoryStore : public HostStore {
+class MemoryStore : public NullStore {
   public:
     std::vector<User> users;
     std::vector<std::string> posts;

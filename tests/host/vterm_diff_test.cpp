@@ -7,6 +7,7 @@
 
 #include "door.h"
 #include "functies.h"
+#include "null_store.h"
 #include "script_link.h"
 #include "terminal_session.h"
 #include "test_session.h"
@@ -109,7 +110,7 @@ class AutoSession : public TestSession {
     }
 };
 
-class Store : public HostStore {
+class Store : public NullStore {
   public:
     std::vector<User> users;
     Date date;
@@ -123,6 +124,8 @@ class Store : public HostStore {
         subjects.emplace_back(subject);
     }
     Date today() override { return date; }
+    // The caller's record lives in the test: a save always succeeds.
+    int saveuser(const User&) override { return 1; }
 };
 
 // The terminal session with the emulator's screen at every wait for input.

@@ -1,0 +1,30 @@
+// The caller's record for one run: its number in the user base and the copy
+// taken at the start, against which the run's changes are told apart.
+#pragma once
+
+#include "host.h"
+#include "userbase.h"
+
+#include <cstdint>
+#include <string>
+
+class CallerRecord {
+  public:
+    CallerRecord(UserBase& users, std::uint32_t number, const User& start)
+        : users_(users), number_(number), base_(start) {}
+
+    std::uint32_t number() const { return number_; }
+    // The copy that later changes are told from: the record at the start,
+    // or as this run last saved it.
+    const User& base() const { return base_; }
+
+    // Writes what mine changed since base() into the record as it stands
+    // now, read, merged, written and synced under the record's lock; base()
+    // then moves along to mine. False with the reason in error.
+    bool save(const User& mine, std::string& error);
+
+  private:
+    UserBase& users_;
+    std::uint32_t number_;
+    User base_;
+};

@@ -1,0 +1,168 @@
+#include "orvanel_run.h"
+
+#include "bbs_store.h"
+#include "bbsini.h"
+#include "caller.h"
+#include "callerrecord.h"
+#include "door.h"
+#include "dropfile.h"
+#include "fd_link.h"
+#include "fileio.h"
+#include "hangup.h"
+#include "kept.h"
+#include "rawtty.h"
+#include "terminal_session.h"
+#include "userbase.h"
+#include "utf8tty.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int fail(const std::string& what) {
+    std::fprintf(stderr, "orvanel: %s\n", what.c_str());
+    return 1;
+}
+
+} // namespace
+
+int runorvanel(const Options& opt, Link* givenlink) {
+    // Lock waits from here on end on a hang-up too.
+    installhangupsignals();
+
+    // The door runs in the node's directory, so the BBS directory must not
+    // depend on the current one.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path dirpath = fs::absolute(opt.bbsdir, ec);
+    if (ec || !fs::is_directory(dirpath, ec)) return fail("no BBS directory " + opt.bbsdir);
+    dirpath = fs::canonical(dirpath, ec);
+    if (ec) return fail("cannot resolve the BBS directory " + opt.bbsdir);
+    const std::string dir = dirpath.string();
+
+    std::string error;
+    BbsIni ini;
+    if (fs::exists(joinpath(dir, "bbs.ini"), ec) && !ini.load(dir, &error))
+        return fail("bbs.ini: " + error);
+    fileio::setmodes(ini.modes);
+
+    UserBase users;
+    if (!users.open(joinpath(dir, "users.dat")))
+        return fail("no users.dat in " + dir + (users.error().empty() ? "" : ": " + users.error()));
+
+    DropFile drop;
+    CallerName who;
+    if (!opt.dropfile.empty()) {
+        if (opt.dropfileimplied && finddropfile(opt.dropfile).empty())
+            return fail("no caller: give -u NAME or -D DROPFILE, or start where DOOR32.SYS is");
+        if (!readdropfile(opt.dropfile, drop, error)) return fail(error);
+        if (drop.commtype == 1) return fail("serial connections are not supported");
+        who = CallerName{drop.realname, drop.alias, drop.recordnumber, drop.ansi()};
+    } else {
+        who.realname = opt.user;
+    }
+
+    const bool socket = givenlink == nullptr && !opt.dropfile.empty() && drop.socket();
+    int infd = 0, outfd = 1;
+    if (socket) {
+        struct stat st {};
+        if (drop.handle > 0x7fffffff || ::fstat(static_cast<int>(drop.handle), &st) != 0 ||
+            !S_ISSOCK(st.st_mode))
+            return fail("drop file handle " + std::to_string(drop.handle) + " is no open socket");
+        infd = outfd = static_cast<int>(drop.handle);
+    }
+
+    // The node's own work directory, for msgtmp.
+    const int node =
+        opt.node > 0 ? opt.node : (!opt.dropfile.empty() && drop.node > 0 ? drop.node : 1);
+    const std::string nodedir = joinpath(dir, "node" + std::to_string(node));
+    if (!fileio::makedirs(nodedir, &error)) return fail(error);
+    if (::chdir(nodedir.c_str()) != 0)
+        return fail("cannot work in " + nodedir + ": " + fileio::errnotext());
+    // One door run per node: a second one would share msgtmp. The lock is
+    // held until the process ends; the file is never opened through a
+    // symlink planted in its place.
+    const int nodelock = fileio::openwork("door.lock");
+    if (nodelock < 0)
+        return fail("cannot open the node lock " + joinpath(nodedir, "door.lock") + ": " +
+                    fileio::errnotext());
+    if (::flock(nodelock, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return fail("node " + std::to_string(node) + " is in use by another run of the door");
+        return fail("cannot lock " + joinpath(nodedir, "door.lock") + ": " + fileio::errnotext());
+    }
+
+    // Changes an earlier run on this node could not write back come first,
+    // so this run starts from them.
+    kept::Context where{dir, node, who.realname.empty() ? who.alias : who.realname};
+    applypending(users, nodedir, where);
+
+    User caller;
+    const std::int64_t number = findcaller(users, who, ini, localtoday(), caller, error);
+    if (number < 0) return fail(error);
+    where.caller = std::string(caller.name, ::strnlen(caller.name, sizeof caller.name));
+
+    TerminalOptions term;
+    const bool viadropfile = !opt.dropfile.empty();
+    term.charset = sendsutf8(opt.charset, viadropfile,
+                             givenlink == nullptr && !viadropfile && utf8terminal(outfd))
+                       ? Charset::utf8
+                       : Charset::cp437;
+    term.telnet = opt.telnet == Options::Telnet::Auto ? socket : opt.telnet == Options::Telnet::On;
+    term.idlems = ini.idletimeout * 1000u;
+    if (!opt.dropfile.empty() && drop.minutesleft > 0)
+        term.timeleftms = static_cast<std::int64_t>(drop.minutesleft) * 60000;
+
+    // The host data items.
+    static BbsConfig config{};
+    config.dateorder = static_cast<std::int16_t>(ini.dateorder);
+    curuser = &caller;
+    usercount = doorusercount(users.count());
+    bbsdir = dir.c_str();
+    bbsconfig = &config;
+
+    CallerRecord record(users, static_cast<std::uint32_t>(number), caller);
+    BbsStore store(users, ini);
+    store.attach(record, where, nodedir);
+    {
+        std::unique_ptr<RawTty> raw;
+        std::unique_ptr<FdLink> fdlink;
+        Link* link = givenlink;
+        if (link == nullptr) {
+            raw = std::make_unique<RawTty>(infd);
+            fdlink = std::make_unique<FdLink>(infd, outfd, socket);
+            link = fdlink.get();
+        }
+        TerminalSession session(*link, store, term);
+        setsession(&session);
+        std::vector<std::string> args{"orvanel"};
+        args.insert(args.end(), opt.doorargs.begin(), opt.doorargs.end());
+        std::vector<char*> cargs;
+        for (auto& a : args)
+            cargs.push_back(a.data());
+        cargs.push_back(nullptr);
+        try {
+            door::main(static_cast<int>(args.size()), cargs.data());
+        } catch (...) {
+            // The caller's record is written back whatever happened.
+        }
+        session.finish();
+        setsession(nullptr);
+    }
+    curuser = nullptr;
+    // The door's paths all end here with 0; a record that cannot be written
+    // back is the host's own failure, kept in the node's pending record and
+    // said once the caller's screen is handed back.
+    if (!store.writeback(caller, error))
+        return fail("cannot write the caller's record back (kept for the next run on node " +
+                    std::to_string(node) + "): " + error);
+    return 0;
+}

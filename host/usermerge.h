@@ -1,0 +1,18 @@
+// Merging one run's changes of a user record into the record as it stands
+// now in the user base.
+//
+// Several nodes (and the BBS itself) may change one caller's record while
+// a run holds its copy. At write-back only what this run changed since its
+// copy was taken is written: a field this run left alone keeps whatever
+// another program wrote meanwhile; where both changed a field, the later
+// write wins. flags is merged bit by bit, since other programs own other
+// bits; the unnamed bytes byte by byte, since they may hold fields other
+// programs know.
+#pragma once
+
+#include "host.h"
+
+// Writes into current every field that mine changed from base.
+void mergeuser(User& current, const User& base, const User& mine);
+// True when mine differs from base anywhere.
+bool userchanged(const User& base, const User& mine);

@@ -1,5 +1,6 @@
 // orvbbs call: logs a caller on, runs the door for them on this terminal
 // and logs them off.
+#include "fileio.h"
 #include "orvbbs.h"
 #include "userbase.h"
 #include "utf8tty.h"
@@ -40,13 +41,9 @@ std::string doorprogram() {
 int takenode(const std::string& dir, unsigned& node, std::string& nodedir, std::string& error) {
     for (unsigned n = 1; n <= maxnodes; ++n) {
         std::string d = joinpath(dir, "node" + std::to_string(n));
-        std::error_code ec;
-        std::filesystem::create_directories(d, ec);
-        if (ec) {
-            error = "cannot create " + d + ": " + ec.message();
-            return -1;
-        }
-        int fd = ::open(joinpath(d, "node.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (!fileio::makedirs(d, &error)) return -1;
+        // Never through a symlink planted in the lock's place.
+        int fd = fileio::openwork(joinpath(d, "node.lock"));
         if (fd < 0) {
             error = "cannot open " + joinpath(d, "node.lock") + ": " + std::strerror(errno);
             return -1;
@@ -62,16 +59,10 @@ int takenode(const std::string& dir, unsigned& node, std::string& nodedir, std::
     return -1;
 }
 
+// The drop file holds the caller's name: a new file of the data mode, in
+// place of whatever was there (a planted symlink included).
 bool writefile(const std::string& path, const std::string& text, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (!ok) error = "cannot write " + path;
-    return ok;
+    return fileio::replace(path, text, fileio::ReplaceMode::Data, &error);
 }
 
 // Runs the door in nodedir and waits for it; its wait status, or -1.
@@ -126,6 +117,7 @@ int call(const std::string& dirgiven, const std::string& name, const std::vector
     BbsIni ini;
     std::string error;
     if (!ini.load(dir, &error)) return problem(error);
+    fileio::setmodes(ini.modes);
     std::string program = doorprogram();
     if (program.empty() || ::access(program.c_str(), X_OK) != 0)
         return problem("cannot run the door " + program);

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fstream>
 #include <map>
+#include <poll.h>
 #include <set>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -179,4 +181,131 @@ TEST(Nodes, TwentyInterviewsAtOnceKeepEveryRecordMessageAndBlockWhole) {
     for (int n = 1; n <= callers; ++n)
         EXPECT_TRUE(std::filesystem::exists(bbs + "/node" + std::to_string(n) + "/DOOR32.SYS"))
             << n;
+}
+
+namespace {
+
+// orvbbs call DIR NAME I with stdin from a pipe whose write end the caller
+// of this function holds, stdout to a pipe it reads; -1 on failure. The
+// pipes must be close-on-exec, or the door would hold its own input open.
+pid_t spawninfo(const std::string& dir, const std::string& name, int in, int out) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in, 0);
+    posix_spawn_file_actions_adddup2(&fa, out, 1);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args{orvbbs, "call", dir, name, "I"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, orvbbs.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+// The first bytes a door sends: it has read the caller's record by then.
+bool started(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    char buf[256];
+    return ::poll(&p, 1, 30000) == 1 && ::read(fd, buf, sizeof buf) > 0;
+}
+
+} // namespace
+
+// One caller on two nodes: node 1 takes its copy of the record, node 2
+// changes the city and leaves, then node 1 changes the address and leaves.
+// Node 1's old copy of the city must not undo node 2's change, and both
+// calls count.
+TEST(Nodes, OneCallerOnTwoNodesKeepsBothNodesChanges) {
+    TempDir tmp;
+    const std::string bbs = tmp.path() + "/bbs";
+    ASSERT_EQ(
+        std::system((bounded + shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()),
+        0);
+    // A complete caller, made by a first whole interview.
+    {
+        Caller c{1};
+        const std::string input = tmp.path() + "/keys";
+        std::ofstream(input, std::ios::binary) << c.keys();
+        const pid_t pid = spawncall(bbs, c, input);
+        ASSERT_EQ(childwait::waitexit(pid), 0);
+    }
+    const std::string name = Caller{1}.name();
+
+    int in1[2], out1[2], in2[2], out2[2];
+    ASSERT_EQ(::pipe2(in1, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out1, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(in2, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out2, O_CLOEXEC), 0);
+    const pid_t one = spawninfo(bbs, name, in1[0], out1[1]);
+    ASSERT_GT(one, 0);
+    ::close(in1[0]);
+    ::close(out1[1]);
+    ASSERT_TRUE(started(out1[0]));
+
+    const pid_t two = spawninfo(bbs, name, in2[0], out2[1]);
+    ASSERT_GT(two, 0);
+    ::close(in2[0]);
+    ::close(out2[1]);
+    const std::string keys = "3Amersfoort\r\r";
+    ASSERT_EQ(::write(in2[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ::close(in2[1]);
+    childwait::drain(out2[0]);
+    ASSERT_EQ(childwait::waitexit(two), 0);
+
+    const std::string address = "1New Street\r\r";
+    ASSERT_EQ(::write(in1[1], address.data(), address.size()),
+              static_cast<ssize_t>(address.size()));
+    ::close(in1[1]);
+    childwait::drain(out1[0]);
+    ASSERT_EQ(childwait::waitexit(one), 0);
+
+    auto users = readusers(bbs);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].city(), "Amersfoort");
+    EXPECT_EQ(users[0].address(), "New Street");
+    EXPECT_EQ(users[0].timescalled(), 3u);
+}
+
+// Twenty information runs of one caller at once count twenty calls: each
+// log-off counts under the record's lock, and no door's write-back undoes
+// another's count.
+TEST(Nodes, TwentyCallsOfOneCallerAtOnceCountTwenty) {
+    TempDir tmp;
+    const std::string bbs = tmp.path() + "/bbs";
+    ASSERT_EQ(
+        std::system((bounded + shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()),
+        0);
+    {
+        Caller c{1};
+        const std::string input = tmp.path() + "/keys";
+        std::ofstream(input, std::ios::binary) << c.keys();
+        ASSERT_EQ(childwait::waitexit(spawncall(bbs, c, input)), 0);
+    }
+    std::vector<pid_t> pids;
+    std::vector<int> outs;
+    for (int i = 0; i < callers; ++i) {
+        int in[2], out[2];
+        ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        const pid_t pid = spawninfo(bbs, Caller{1}.name(), in[0], out[1]);
+        ASSERT_GT(pid, 0);
+        ::close(in[0]);
+        ::close(out[1]);
+        // Each changes the data phone, so every door writes the record back.
+        const std::string keys = "6030-" + two(i) + "\r\r";
+        ASSERT_EQ(::write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+        ::close(in[1]);
+        pids.push_back(pid);
+        outs.push_back(out[0]);
+    }
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        childwait::drain(outs[i]);
+        EXPECT_EQ(childwait::waitexit(pids[i]), 0) << i;
+    }
+    auto users = readusers(bbs);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].timescalled(), 1u + callers);
 }

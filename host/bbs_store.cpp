@@ -116,26 +116,6 @@ void BbsStore::keepreport(const char* path, std::string_view bytes, std::string_
                           kept::wherekept(name, error));
 }
 
-bool applypending(UserBase& users, const std::string& nodedir, const kept::Context& where) {
-    const std::string path = kept::pendingpath(nodedir);
-    kept::Pending p;
-    std::string error;
-    if (!kept::readpending(path, p, &error)) {
-        if (error.empty()) return true; // none
-        kept::log(where, "pending record " + path + " not applied (" + error + ")");
-        return false;
-    }
-    if (!users.update(p.record, [&](User& current) { mergeuser(current, p.base, p.mine); })) {
-        kept::log(where, "pending record for user " + std::to_string(p.record) + " not applied (" +
-                             users.error() + "); kept in " + path);
-        return false;
-    }
-    ::unlink(path.c_str());
-    kept::log(where,
-              "pending record for user " + std::to_string(p.record) + " applied from " + path);
-    return true;
-}
-
 Date localtoday() {
     const std::tm tm = localnow();
     return Date{static_cast<std::uint8_t>(tm.tm_mday), static_cast<std::uint8_t>(tm.tm_mon + 1),

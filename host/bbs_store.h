@@ -47,12 +47,6 @@ class BbsStore : public HostStore {
     std::string nodedir_;
 };
 
-// Applies the pending record a failed run left in nodedir (see kept.h), if
-// there is one: merged into users.dat and removed, or left for the next
-// run. Either way the sysop log says so. False when one was there and
-// could not be applied.
-bool applypending(UserBase& users, const std::string& nodedir, const kept::Context& where);
-
 // The usercount the door is given for a user base of records records. The
 // door's count is 16 bits wide, so a base of more than 65535 records shows
 // the door its first 65535 (the duplicate-phone scan looks at those);

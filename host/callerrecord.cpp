@@ -2,6 +2,8 @@
 
 #include "usermerge.h"
 
+#include <unistd.h>
+
 bool CallerRecord::save(const User& mine, std::string& error) {
     if (!userchanged(base_, mine)) return true;
     if (!users_.update(number_, [&](User& current) { mergeuser(current, base_, mine); })) {
@@ -9,5 +11,25 @@ bool CallerRecord::save(const User& mine, std::string& error) {
         return false;
     }
     base_ = mine;
+    return true;
+}
+
+bool applypending(UserBase& users, const std::string& nodedir, const kept::Context& where) {
+    const std::string path = kept::pendingpath(nodedir);
+    kept::Pending p;
+    std::string error;
+    if (!kept::readpending(path, p, &error)) {
+        if (error.empty()) return true; // none
+        kept::log(where, "pending record " + path + " not applied (" + error + ")");
+        return false;
+    }
+    if (!users.update(p.record, [&](User& current) { mergeuser(current, p.base, p.mine); })) {
+        kept::log(where, "pending record for user " + std::to_string(p.record) + " not applied (" +
+                             users.error() + "); kept in " + path);
+        return false;
+    }
+    ::unlink(path.c_str());
+    kept::log(where,
+              "pending record for user " + std::to_string(p.record) + " applied from " + path);
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host.h"
+#include "kept.h"
 #include "userbase.h"
 
 #include <cstdint>
@@ -28,3 +29,9 @@ class CallerRecord {
     std::uint32_t number_;
     User base_;
 };
+
+// Applies the pending record a failed run left in nodedir (see kept.h), if
+// there is one: merged into users.dat and removed, or left for the next
+// run. Either way the sysop log says so. False when one was there and
+// could not be applied.
+bool applypending(UserBase& users, const std::string& nodedir, const kept::Context& where);

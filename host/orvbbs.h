@@ -58,6 +58,11 @@ std::string badname(std::string_view name);
 // the base fails.
 std::int64_t logon(UserBase& users, std::string_view name, const BbsIni& ini, Date today,
                    bool ansi);
+// What earlier runs kept for the sysop (pending caller records in the node
+// directories, unsent messages and report blocks): one line each in
+// findings; with repair, applied and sent. True when nothing is left.
+bool checkkept(const std::string& dir, const BbsIni& ini, bool repair,
+               std::vector<std::string>& findings);
 // Counts the call in the record: one more call, last called today.
 void logoff(User& u, Date today);
 

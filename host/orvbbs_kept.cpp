@@ -1,0 +1,112 @@
+// orvbbs check's look at what earlier runs kept: pending caller records in
+// the node directories and unsent messages and report blocks in the BBS
+// directory (kept.h). With repair, pending records are applied and unsent
+// ones sent, each named in the sysop log.
+#include "callerrecord.h"
+#include "fileio.h"
+#include "jambase.h"
+#include "kept.h"
+#include "orvbbs.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace orvbbs {
+
+namespace {
+
+std::string name(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// Sends one unsent file where it was meant to go; the reason when it cannot.
+bool sendunsent(const std::string& dir, const BbsIni& ini, const kept::Unsent& u,
+                std::string& error) {
+    if (u.message) {
+        const std::string base = ini.areapath(u.area);
+        if (base.empty()) {
+            error = "message area " + std::to_string(u.area) + " is not configured";
+            return false;
+        }
+        jam::Post p;
+        p.from = u.from;
+        p.to = u.to;
+        p.subject = u.subject;
+        p.text = u.bytes;
+        p.isprivate = true;
+        return jam::post(base, p, &error) != 0;
+    }
+    // A report block only ever goes to the BBS's own ORVANEL.NEW, whatever
+    // the file says.
+    return fileio::appendlocked(joinpath(dir, "ORVANEL.NEW"), u.bytes, &error);
+}
+
+} // namespace
+
+bool checkkept(const std::string& dir, const BbsIni& ini, bool repair,
+               std::vector<std::string>& findings) {
+    bool clean = true;
+    const kept::Context where{dir, 0, "orvbbs check"};
+
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string node = entry.path().filename().string();
+        if (node.rfind("node", 0) != 0 || !entry.is_directory(ec)) continue;
+        const std::string pending = kept::pendingpath(entry.path().string());
+        kept::Pending p;
+        std::string error;
+        if (!kept::readpending(pending, p, &error)) {
+            if (!error.empty()) {
+                findings.push_back(node + "/orvanel.pending: " + error);
+                clean = false;
+            }
+            continue;
+        }
+        const std::string what = node + "/orvanel.pending: changes to user " +
+                                 std::to_string(p.record) + " not yet in users.dat";
+        if (!repair) {
+            findings.push_back(what);
+            clean = false;
+            continue;
+        }
+        UserBase users;
+        if (users.open(joinpath(dir, "users.dat")) &&
+            applypending(users, entry.path().string(), where)) {
+            findings.push_back(what + ": applied");
+        } else {
+            findings.push_back(what + ": cannot be applied (see orvanel.log)");
+            clean = false;
+        }
+    }
+
+    for (const std::string& path : kept::listunsent(dir)) {
+        kept::Unsent u;
+        std::string error;
+        if (!kept::read(path, u, &error)) {
+            findings.push_back(name(path) + ": " + error);
+            clean = false;
+            continue;
+        }
+        const std::string what = name(path) + ": " +
+                                 (u.message ? "message \"" + u.subject + "\" to " + u.to +
+                                                  " in area " + std::to_string(u.area)
+                                            : std::string("report block for ORVANEL.NEW")) +
+                                 " not sent (" + u.why + ")";
+        if (!repair) {
+            findings.push_back(what);
+            clean = false;
+            continue;
+        }
+        if (sendunsent(dir, ini, u, error)) {
+            ::unlink(path.c_str());
+            kept::log(where, name(path) + " sent");
+            findings.push_back(what + ": sent");
+        } else {
+            findings.push_back(what + ": still not sent (" + error + ")");
+            clean = false;
+        }
+    }
+    return clean;
+}
+
+} // namespace orvbbs

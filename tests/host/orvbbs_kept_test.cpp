@@ -1,0 +1,123 @@
+// orvbbs check's part for what earlier runs kept: pending caller records
+// are shown, and applied with repair; unsent messages and report blocks are
+// shown, and sent with repair, each where it belongs.
+#include "orvbbs.h"
+
+#include "bbsini.h"
+#include "callerrecord.h"
+#include "jambase.h"
+#include "kept.h"
+#include "tempdir.h"
+#include "test_session.h"
+#include "userbase.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class KeptCheck : public ::testing::Test {
+  protected:
+    TempDir t;
+    std::string dir;
+    BbsIni ini;
+
+    void SetUp() override {
+        dir = t.path("bbs");
+        fs::create_directory(dir);
+        t.write("bbs/bbs.ini", BbsIni::defaulttext());
+        ASSERT_TRUE(ini.load(dir));
+        ASSERT_TRUE(UserBase::create(dir + "/users.dat"));
+        UserBase ub;
+        ASSERT_TRUE(ub.open(dir + "/users.dat"));
+        ASSERT_EQ(ub.append(makeuser("Sysop")), 0);
+        ASSERT_EQ(ub.append(makeuser("Jane Doe")), 1);
+        // Left by earlier runs: node 2's changes to Jane's city, a message
+        // and a report block that could not be sent.
+        fs::create_directory(dir + "/node2");
+        kept::Pending p;
+        p.record = 1;
+        p.base = makeuser("Jane Doe");
+        p.mine = p.base;
+        setfield(p.mine.city, "Zwolle");
+        ASSERT_TRUE(kept::writepending(kept::pendingpath(dir + "/node2"), p));
+        const kept::Context where{dir, 2, "Jane Doe"};
+        kept::Unsent m;
+        m.message = true;
+        m.area = 1;
+        m.from = "ORVANEL";
+        m.to = "Sysop";
+        m.subject = "New-User Answers";
+        m.why = "the caller's record could not be saved";
+        m.bytes = "Name         : Jane Doe\r\n";
+        ASSERT_NE(kept::keep(where, m), "");
+        kept::Unsent r;
+        r.message = false;
+        // Whatever the file says, a block goes to the BBS's ORVANEL.NEW.
+        r.appendto = t.path("elsewhere");
+        r.why = "ORVANEL.NEW was locked too long";
+        r.bytes = "\r\n\r\n* block of Jane";
+        ASSERT_NE(kept::keep(where, r), "");
+    }
+};
+
+TEST_F(KeptCheck, ShowsWhatIsKeptAndLeavesItWithoutRepair) {
+    std::vector<std::string> findings;
+    EXPECT_FALSE(orvbbs::checkkept(dir, ini, false, findings));
+    ASSERT_EQ(findings.size(), 3u);
+    EXPECT_EQ(findings[0], "node2/orvanel.pending: changes to user 1 not yet in users.dat");
+    EXPECT_NE(findings[1].find("message \"New-User Answers\" to Sysop in area 1 not sent (the "
+                               "caller's record could not be saved)"),
+              std::string::npos)
+        << findings[1];
+    EXPECT_NE(findings[2].find("report block for ORVANEL.NEW not sent"), std::string::npos);
+    EXPECT_EQ(kept::listunsent(dir).size(), 2u);
+    EXPECT_TRUE(fs::exists(dir + "/node2/orvanel.pending"));
+}
+
+TEST_F(KeptCheck, RepairAppliesAndSendsEachWhereItBelongs) {
+    std::vector<std::string> findings;
+    EXPECT_TRUE(orvbbs::checkkept(dir, ini, true, findings));
+    ASSERT_EQ(findings.size(), 3u);
+    EXPECT_NE(findings[0].find(": applied"), std::string::npos) << findings[0];
+    UserBase ub;
+    ASSERT_TRUE(ub.open(dir + "/users.dat"));
+    User u;
+    ASSERT_TRUE(ub.read(1, u));
+    EXPECT_STREQ(u.city, "Zwolle");
+    EXPECT_FALSE(fs::exists(dir + "/node2/orvanel.pending"));
+
+    jam::BaseHeader h;
+    std::vector<jam::Message> msgs;
+    ASSERT_TRUE(jam::read(ini.areapath(1), h, msgs));
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].subject, "New-User Answers");
+    EXPECT_EQ(msgs[0].text, "Name         : Jane Doe\r");
+    EXPECT_EQ(t.read("bbs/ORVANEL.NEW"), "\r\n\r\n* block of Jane");
+    EXPECT_FALSE(fs::exists(t.path("elsewhere")));
+    EXPECT_TRUE(kept::listunsent(dir).empty());
+
+    const std::string log = t.read("bbs/orvanel.log");
+    EXPECT_NE(log.find("applied"), std::string::npos) << log;
+    EXPECT_NE(log.find(" sent"), std::string::npos) << log;
+    // Nothing is left for a second look.
+    findings.clear();
+    EXPECT_TRUE(orvbbs::checkkept(dir, ini, false, findings));
+    EXPECT_TRUE(findings.empty());
+}
+
+TEST_F(KeptCheck, AMessageForAnAreaThatIsGoneStaysKept) {
+    ini.areas.clear();
+    std::vector<std::string> findings;
+    EXPECT_FALSE(orvbbs::checkkept(dir, ini, true, findings));
+    ASSERT_EQ(findings.size(), 3u);
+    EXPECT_NE(findings[1].find("still not sent (message area 1 is not configured)"),
+              std::string::npos)
+        << findings[1];
+    EXPECT_EQ(kept::listunsent(dir).size(), 1u);
+}
+
+} // namespace

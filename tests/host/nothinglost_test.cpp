@@ -373,6 +373,24 @@ TEST_F(NothingLost, APlantedSymlinkIsNeverWrittenThrough) {
     EXPECT_EQ(t.read("victim"), "precious");
 }
 
+// A node whose lock cannot be opened is said to be that, not "in use".
+TEST_F(NothingLost, ANodeThatCannotBeUsedSaysWhatFailed) {
+    fs::create_directories(bbs + "/node1/door.lock");
+    EXPECT_EQ(run("New Caller", 1), 1);
+    const std::string said = t.read("stderr");
+    EXPECT_NE(said.find("cannot open the node lock"), std::string::npos) << said;
+    EXPECT_EQ(said.find("in use"), std::string::npos) << said;
+
+    // And one that is in use says so.
+    fs::remove(bbs + "/node1/door.lock");
+    const int held = ::open((bbs + "/node1/door.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(run("New Caller", 1), 1);
+    EXPECT_NE(t.read("stderr").find("node 1 is in use by another run of the door"),
+              std::string::npos);
+    ::close(held);
+}
+
 // A sysop's own symlinked ORVANEL.NEW and node directory keep working.
 TEST_F(NothingLost, ASysopsSymlinksKeepWorking) {
     fs::create_directory(t.path("reports"));

@@ -90,11 +90,14 @@ int rename(const char* from, const char* to) {
     return ::rename(from, to);
 }
 
-bool writeall(int fd, const void* bytes, std::size_t n) {
-    const auto* p = static_cast<const unsigned char*>(bytes);
+namespace {
+
+// Repeats write(done) until all n bytes are written: a short count is
+// finished, EINTR tried again, any other failure (or no progress) ends it.
+template <class Write> bool whole(std::size_t n, Write write) {
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t r = write(fd, p + done, n - done);
+        const ssize_t r = write(done);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return false;
         if (r == 0) {
@@ -106,20 +109,18 @@ bool writeall(int fd, const void* bytes, std::size_t n) {
     return true;
 }
 
+} // namespace
+
+bool writeall(int fd, const void* bytes, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    return whole(n, [&](std::size_t done) { return write(fd, p + done, n - done); });
+}
+
 bool pwriteall(int fd, const void* bytes, std::size_t n, off_t at) {
     const auto* p = static_cast<const unsigned char*>(bytes);
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t r = pwrite(fd, p + done, n - done, at + static_cast<off_t>(done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        if (r == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(r);
-    }
-    return true;
+    return whole(n, [&](std::size_t done) {
+        return pwrite(fd, p + done, n - done, at + static_cast<off_t>(done));
+    });
 }
 
 bool preadall(int fd, void* out, std::size_t n, off_t at, std::size_t& got) {

@@ -65,6 +65,20 @@ class NothingLost : public ::testing::Test {
     std::string bbs;
     Answers a;
 
+    // orvanel's options for a run of name on node with the door's arg, as
+    // a BBS would give them with a CP437 caller on plain standard I/O.
+    Options options(const std::string& dir, const std::string& name, int node,
+                    const char* arg = "N") const {
+        Options opt;
+        opt.bbsdir = dir;
+        opt.user = name;
+        opt.node = node;
+        opt.charset = Options::Charset::Cp437;
+        opt.telnet = Options::Telnet::Off;
+        opt.doorargs = {arg};
+        return opt;
+    }
+
     void SetUp() override {
         bbs = t.path("bbs");
         ASSERT_TRUE(makebbsdir(t, makeuser("Sysop")));
@@ -79,13 +93,7 @@ class NothingLost : public ::testing::Test {
         if (pid == 0) {
             const int err = ::open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(err, 2);
-            Options opt;
-            opt.bbsdir = bbs;
-            opt.user = name;
-            opt.node = node;
-            opt.charset = Options::Charset::Cp437;
-            opt.telnet = Options::Telnet::Off;
-            opt.doorargs = {"N"};
+            const Options opt = options(bbs, name, node);
             ScriptLink link;
             link.data(a.keys());
             if (fault) fault();
@@ -131,13 +139,7 @@ class NothingLost : public ::testing::Test {
         EXPECT_EQ(::pipe(pipefd), 0);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            Options opt;
-            opt.bbsdir = other.path("bbs");
-            opt.user = "Probe Caller";
-            opt.node = 1;
-            opt.charset = Options::Charset::Cp437;
-            opt.telnet = Options::Telnet::Off;
-            opt.doorargs = {"N"};
+            const Options opt = options(other.path("bbs"), "Probe Caller", 1);
             ScriptLink link;
             link.data(a.keys());
             fileio::resetseamcalls();
@@ -288,13 +290,7 @@ TEST_F(NothingLost, ChangesThatCannotBeWrittenBackAreAppliedByTheNextRunOnTheNod
     // for this run (as on a full or failing disk).
     const pid_t pid = ::fork();
     if (pid == 0) {
-        Options opt;
-        opt.bbsdir = bbs;
-        opt.user = "New Caller";
-        opt.node = 1;
-        opt.charset = Options::Charset::Cp437;
-        opt.telnet = Options::Telnet::Off;
-        opt.doorargs = {"I"};
+        const Options opt = options(bbs, "New Caller", 1, "I");
         ScriptLink link;
         link.data("3Amersfoort\r\r");
         // The first write of the run is the record's: it fails.

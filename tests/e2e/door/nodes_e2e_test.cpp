@@ -212,6 +212,20 @@ bool started(int fd) {
     return ::poll(&p, 1, 30000) == 1 && ::read(fd, buf, sizeof buf) > 0;
 }
 
+// A new BBS directory in bbs whose caller 1 has been through a whole
+// interview, so the record is complete.
+::testing::AssertionResult withcaller(const TempDir& tmp, const std::string& bbs) {
+    if (std::system(
+            (bounded + shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()) != 0)
+        return ::testing::AssertionFailure() << "orvbbs init failed";
+    Caller c{1};
+    const std::string input = tmp.path() + "/keys";
+    std::ofstream(input, std::ios::binary) << c.keys();
+    const int status = childwait::waitexit(spawncall(bbs, c, input));
+    if (status != 0) return ::testing::AssertionFailure() << "the interview ended with " << status;
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 // One caller on two nodes: node 1 takes its copy of the record, node 2
@@ -221,17 +235,7 @@ bool started(int fd) {
 TEST(Nodes, OneCallerOnTwoNodesKeepsBothNodesChanges) {
     TempDir tmp;
     const std::string bbs = tmp.path() + "/bbs";
-    ASSERT_EQ(
-        std::system((bounded + shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()),
-        0);
-    // A complete caller, made by a first whole interview.
-    {
-        Caller c{1};
-        const std::string input = tmp.path() + "/keys";
-        std::ofstream(input, std::ios::binary) << c.keys();
-        const pid_t pid = spawncall(bbs, c, input);
-        ASSERT_EQ(childwait::waitexit(pid), 0);
-    }
+    ASSERT_TRUE(withcaller(tmp, bbs));
     const std::string name = Caller{1}.name();
 
     int in1[2], out1[2], in2[2], out2[2];
@@ -275,15 +279,7 @@ TEST(Nodes, OneCallerOnTwoNodesKeepsBothNodesChanges) {
 TEST(Nodes, TwentyCallsOfOneCallerAtOnceCountTwenty) {
     TempDir tmp;
     const std::string bbs = tmp.path() + "/bbs";
-    ASSERT_EQ(
-        std::system((bounded + shquote(orvbbs) + " init " + shquote(bbs) + " >/dev/null").c_str()),
-        0);
-    {
-        Caller c{1};
-        const std::string input = tmp.path() + "/keys";
-        std::ofstream(input, std::ios::binary) << c.keys();
-        ASSERT_EQ(childwait::waitexit(spawncall(bbs, c, input)), 0);
-    }
+    ASSERT_TRUE(withcaller(tmp, bbs));
     std::vector<pid_t> pids;
     std::vector<int> outs;
     for (int i = 0; i < callers; ++i) {

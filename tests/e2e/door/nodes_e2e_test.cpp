@@ -49,14 +49,10 @@ struct Caller {
     }
 };
 
-pid_t spawncall(const std::string& dir, const Caller& c, const std::string& input) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    std::string err = input + ".err";
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args{orvbbs, "call", dir, c.name(), "N"};
+// Starts orvbbs with args (after the program) and the file actions fa,
+// which it destroys; -1 on failure.
+pid_t spawnorvbbs(std::vector<std::string> args, posix_spawn_file_actions_t& fa) {
+    args.insert(args.begin(), orvbbs);
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -65,6 +61,16 @@ pid_t spawncall(const std::string& dir, const Caller& c, const std::string& inpu
     if (::posix_spawn(&pid, orvbbs.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
     return pid;
+}
+
+pid_t spawncall(const std::string& dir, const Caller& c, const std::string& input) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    std::string err = input + ".err";
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    return spawnorvbbs({"call", dir, c.name(), "N"}, fa);
 }
 
 // The number NN of "Caller NN" in a text that names exactly one caller, or
@@ -194,15 +200,7 @@ pid_t spawninfo(const std::string& dir, const std::string& name, int in, int out
     posix_spawn_file_actions_adddup2(&fa, in, 0);
     posix_spawn_file_actions_adddup2(&fa, out, 1);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args{orvbbs, "call", dir, name, "I"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, orvbbs.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+    return spawnorvbbs({"call", dir, name, "I"}, fa);
 }
 
 // The first bytes a door sends: it has read the caller's record by then.

@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
     installhangupsignals();
     {
         RawTty raw(infd);
-        FdLink link(infd, outfd, socket);
+        // Output that nobody takes for the idle limit ends the run as a hang-up.
+        FdLink link(infd, outfd, socket, term.idlems);
         BbsStore store(users, ini);
         TerminalSession session(link, store, term);
         setsession(&session);

@@ -253,6 +253,51 @@ TEST_F(OrvanelRun, SighupEndsTheRun) {
     EXPECT_EQ(record(1).flags & userflag_door, userflag_door);
 }
 
+TEST_F(OrvanelRun, ACallerWhoReadsNothingEndsTheRunByItself) {
+    // A stdio caller whose screen has stopped taking anything: the pipe to
+    // it (one page) is nearly full before the door starts, and nobody
+    // empties it. Keys could still come (the input stays open), so only the
+    // limit on output can end the run: one second here, the idle limit.
+    std::string ini = BbsIni::defaulttext();
+    const std::size_t at = ini.find("idletimeout = 300");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 17, "idletimeout = 1");
+    t.write("bbs/bbs.ini", ini);
+    int in[2], out[2], err[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    ASSERT_EQ(::fcntl(out[1], F_SETPIPE_SZ, 4096), 4096);
+    const std::string backlog(4000, '.');
+    ASSERT_EQ(::write(out[1], backlog.data(), backlog.size()),
+              static_cast<ssize_t>(backlog.size()));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (int f : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            ::close(f);
+        exec({"-d", bbs, "-u", "Slow Reader", "I"});
+    }
+    for (int f : {in[0], out[1], err[1]})
+        ::close(f);
+    // A door blocked in its write would be killed at this bound.
+    const int status = childwait::waitexit(pid, std::chrono::seconds(20));
+    const std::string shown = drain(out[0]);
+    const std::string said = drain(err[0]);
+    ::close(in[1]);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_TRUE(said.empty()) << said;
+    EXPECT_LE(shown.size(), 4096u);
+    EXPECT_EQ(shown.substr(0, backlog.size()), backlog);
+    // Ended as a hang-up: the record is written back.
+    const User u = record(1);
+    EXPECT_STREQ(u.name, "Slow Reader");
+    EXPECT_EQ(u.flags & userflag_door, userflag_door);
+}
+
 namespace {
 
 // Whether text holds a byte below 0x20 or DEL, other than those in allowed.

@@ -1,12 +1,16 @@
 #include "terminal_session.h"
 
+#include "fd_link.h"
 #include "script_link.h"
+#include "virtual_waiter.h"
 #include "vterm_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace std::string_literals;
 
@@ -262,6 +266,28 @@ TEST_F(TerminalTest, AFailedWriteIsAHangup) {
     s.text("hello");
     EXPECT_THROW(s.waitms(1), EarlyExit);
     EXPECT_EQ(s.ended(), TerminalSession::End::Hangup);
+}
+
+TEST_F(TerminalTest, ACallerWhoReadsNothingIsCutOffAtTheIdleLimitAsAHangup) {
+    // A real socket whose far end never reads, on a virtual clock.
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    VirtualWaiter w;
+    options.idlems = 300000;
+    {
+        FdLink fd(sv[0], sv[0], true, options.idlems, &w);
+        TerminalSession s(fd, store, options);
+        const std::string screen(80 * 24, 'x');
+        // The door draws screen after screen and never gets to a key wait.
+        EXPECT_THROW(for (int i = 0; i < 1000; ++i) s.text(screen), EarlyExit);
+        EXPECT_EQ(s.ended(), TerminalSession::End::Hangup);
+        EXPECT_EQ(w.clock, 5000u + 300000u);
+        const std::size_t polls = w.timeouts.size();
+        s.finish(); // nothing more is waited for
+        EXPECT_EQ(w.timeouts.size(), polls);
+    }
+    ::close(sv[0]);
+    ::close(sv[1]);
 }
 
 TEST_F(TerminalTest, ControlBytesOfShownTextAreActedOn) {

@@ -162,6 +162,66 @@ TEST_F(TerminalTest, IdleTimeoutEndsTheRunAfterABell) {
     EXPECT_EQ(link.clock, 1000u + 300000u);
 }
 
+TEST_F(TerminalTest, OnlyKeysRestartTheIdleLimit) {
+    // A caller who sends something every minute, for ten minutes, then
+    // nothing: what is no key leaves the limit counted from the prompt.
+    struct Case {
+        const char* what;
+        bool telnet;
+        Charset charset;
+        std::string first;  // at the prompt
+        std::string minute; // every minute after
+        bool keys;          // the minutely bytes are keys
+    } cases[] = {
+        {"telnet NOP", true, Charset::cp437, "", "\xFF\xF1", false},
+        {"telnet AYT and a negotiation", true, Charset::cp437, "", "\xFF\xF6\xFF\xFB\x01", false},
+        {"window size", true, Charset::cp437, "", "\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s, false},
+        {"cursor position report", false, Charset::cp437, "", "\x1b[12;40R", false},
+        {"focus in and out", false, Charset::utf8, "", "\x1b[I\x1b[O", false},
+        {"title report", false, Charset::utf8, "", "\x1b]l title\x1b\\", false},
+        {"incomplete escape", false, Charset::cp437, "", "\x1b[", false},
+        {"incomplete UTF-8", false, Charset::utf8, "", "\xE2\x95", false},
+        // The CR restarts the limit; the NUL after it is part of its Enter.
+        {"NUL after CR", true, Charset::cp437, "\r", "\0"s, false},
+        {"a letter", false, Charset::cp437, "", "x", true},
+        {"a cursor key", false, Charset::utf8, "", "\x1b[A", true},
+        {"a doubled 0xFF", true, Charset::cp437, "", "\xFF\xFF", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptLink l;
+        if (!c.first.empty()) l.data(c.first);
+        // The NUL counts only right after its CR.
+        const int minutes = c.first.empty() ? 10 : 1;
+        for (int i = 0; i < minutes; ++i)
+            l.later(60000, c.minute);
+        l.silence().silence().silence().silence();
+        TerminalOptions o;
+        o.idlems = 300000;
+        o.telnet = c.telnet;
+        o.charset = c.charset;
+        TerminalSession s(l, store, o);
+        EXPECT_THROW(s.pickkey("Q"), EarlyExit);
+        EXPECT_EQ(s.ended(), TerminalSession::End::Idle);
+        EXPECT_EQ(l.clock, 1000u + (c.keys ? 600000u : 0u) + 300000u);
+    }
+}
+
+TEST_F(TerminalTest, EndlessInputThatIsNoKeyStillEndsAtTheIdleLimit) {
+    // The last NOP before the limit, then a stream of them that a read
+    // always finds waiting.
+    options.telnet = true;
+    options.idlems = 300000;
+    link.later(300000, "\xFF\xF1");
+    for (int i = 0; i < 50; ++i)
+        link.data("\xFF\xF1");
+    auto& s = start();
+    EXPECT_THROW(s.pickkey("Q"), EarlyExit);
+    EXPECT_EQ(s.ended(), TerminalSession::End::Idle);
+    EXPECT_EQ(link.clock, 1000u + 300000u);
+    EXPECT_EQ(link.steps.size(), 50u); // not one read after the limit
+}
+
 TEST_F(TerminalTest, TheCallersTimeIsEnforcedAfterABell) {
     options.idlems = 0;
     options.timeleftms = 600000;

@@ -1,10 +1,10 @@
 #include "dropfile.h"
 
+#include "fileio.h"
+
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -117,14 +117,9 @@ bool readdropfile(const std::string& path, DropFile& out, std::string& error) {
         error = "no drop file " + path;
         return false;
     }
-    std::ifstream in(found, std::ios::binary);
-    if (!in) {
-        error = "cannot read the drop file " + found;
-        return false;
-    }
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-        error = "cannot read the drop file " + found;
+    std::string text, why;
+    if (!fileio::readsmall(found, dropfilelimit, text, &why)) {
+        error = "cannot read the drop file: " + why;
         return false;
     }
     if (!parsedropfile(text, out, error)) {

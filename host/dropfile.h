@@ -5,6 +5,7 @@
 // 3 RIP), node.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ struct DropFile {
     bool ansi() const { return emulation == 1; }
 };
 
+// A drop file is a few hundred bytes; anything larger is not one.
+inline constexpr std::size_t dropfilelimit = 64 * 1024;
+
 // Parses the text of a drop file; false with the reason when a line is
 // missing or a number is not a number.
 bool parsedropfile(std::string_view text, DropFile& out, std::string& error);
@@ -35,5 +39,7 @@ bool parsedropfile(std::string_view text, DropFile& out, std::string& error);
 // directory. Empty when there is none.
 std::string finddropfile(const std::string& path);
 
-// Finds, reads and parses a drop file.
+// Finds, reads and parses a drop file. Only a regular file of at most
+// dropfilelimit bytes is read: a device, a FIFO or a directory under the
+// name is refused, never waited for or read without end.
 bool readdropfile(const std::string& path, DropFile& out, std::string& error);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 namespace {
 const std::string sample =
     "2\r\n7\r\n38400\r\nDemo BBS 1.0\r\n12\r\nJane Doe\r\nJD\r\n20\r\n45\r\n1\r\n3\r\n";
@@ -75,4 +78,43 @@ TEST(DropFile, FoundWhateverTheCaseOfItsName) {
     EXPECT_EQ(finddropfile(t.path("door32.sys")), t.path("door32.sys"));
     EXPECT_FALSE(readdropfile(t.path("DORINFO1.DEF"), d, error));
     EXPECT_NE(error.find("no drop file"), std::string::npos);
+}
+
+TEST(DropFile, OnlyASmallRegularFileIsRead) {
+    TempDir t;
+    // The sample padded with blank lines after its eleven to a given size.
+    auto padded = [](std::size_t size) { return sample + std::string(size - sample.size(), '\n'); };
+    t.write("exact.sys", padded(dropfilelimit));
+    t.write("large.sys", padded(dropfilelimit + 1));
+    t.write("65k.sys", padded(65 * 1024 + 1024));
+    ASSERT_EQ(::mkfifo(t.path("fifo.sys").c_str(), 0600), 0);
+    std::filesystem::create_directories(t.path("linked"));
+    std::filesystem::create_symlink("/dev/zero", t.path("linked/DOOR32.SYS"));
+    std::filesystem::create_directories(t.path("nested/door32.sys"));
+    struct Case {
+        std::string path;
+        bool ok;
+        std::string says;
+    } cases[] = {
+        {t.path("exact.sys"), true, ""},
+        {t.path("large.sys"), false, "larger than 65536 bytes"},
+        {t.path("65k.sys"), false, "larger than 65536 bytes"},
+        {"/dev/zero", false, "/dev/zero is not a regular file"},
+        {t.path("fifo.sys"), false, "fifo.sys is not a regular file"}, // and not waited for
+        {t.path("linked"), false, "DOOR32.SYS is not a regular file"},
+        {t.path("nested/door32.sys"), false, "no drop file"}, // a directory, and none in it
+        {t.path("nested"), false, "no drop file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        DropFile d;
+        std::string error;
+        EXPECT_EQ(readdropfile(c.path, d, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(d.realname, "Jane Doe");
+        } else {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        }
+    }
 }

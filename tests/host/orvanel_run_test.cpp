@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,6 +171,26 @@ TEST_F(OrvanelRun, HelpVersionAndTheHostsOwnFailures) {
     r = runplain({"-d", bbs, "-D", t.path("bad.sys"), "N"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("lines"), std::string::npos) << r.err;
+}
+
+TEST_F(OrvanelRun, ADropFileThatIsNoSmallRegularFileIsRefused) {
+    ASSERT_EQ(::mkfifo(t.path("fifo.sys").c_str(), 0600), 0);
+    t.write("large.sys",
+            "0\n-1\n0\nX\n1\nBig File\n\n10\n30\n1\n1\n" + std::string(65 * 1024, '\n'));
+    struct Case {
+        std::string file, says;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero is not a regular file"},
+        {t.path("fifo.sys"), "fifo.sys is not a regular file"}, // not waited for
+        {t.path("large.sys"), "larger than 65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        const Result r = runplain({"-d", bbs, "-D", c.file, "I"});
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_NE(r.err.find("cannot read the drop file: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }
 
 TEST_F(OrvanelRun, WithoutACallerOptionTheDropFileOfTheCurrentDirectoryNamesTheCaller) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,13 +19,17 @@ struct DropFile {
     std::string realname, alias;
     long level = 0;
     long minutesleft = 0;
-    int emulation = 0;
+    int emulation = 0; // one the door does not know (not 0 to 3) is taken as 0
     int node = 1;
 
     // Socket comm type with a usable handle; some BBSes write 2 and -1 for a
     // stdio door.
     bool socket() const { return commtype == 2 && handle >= 0; }
     bool ansi() const { return emulation == 1; }
+    // The caller's time in milliseconds, -1 (no limit) for 0 minutes or
+    // less; a number of minutes too large to count in milliseconds is as
+    // good as no end, and is held at the largest count.
+    std::int64_t timeleftms() const;
 };
 
 // A drop file is a few hundred bytes; anything larger is not one.

@@ -118,8 +118,7 @@ int main(int argc, char** argv) {
                        : Charset::cp437;
     term.telnet = opt.telnet == Options::Telnet::Auto ? socket : opt.telnet == Options::Telnet::On;
     term.idlems = ini.idletimeout * 1000u;
-    if (!opt.dropfile.empty() && drop.minutesleft > 0)
-        term.timeleftms = static_cast<std::int64_t>(drop.minutesleft) * 60000;
+    if (!opt.dropfile.empty()) term.timeleftms = drop.timeleftms();
 
     // The host data items.
     static BbsConfig config{};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -78,6 +80,69 @@ TEST(DropFile, FoundWhateverTheCaseOfItsName) {
     EXPECT_EQ(finddropfile(t.path("door32.sys")), t.path("door32.sys"));
     EXPECT_FALSE(readdropfile(t.path("DORINFO1.DEF"), d, error));
     EXPECT_NE(error.find("no drop file"), std::string::npos);
+}
+
+namespace {
+// A drop file of the sample's caller with line `line` (1-based) replaced.
+std::string withline(int line, const std::string& value) {
+    std::string out;
+    std::size_t at = 0;
+    for (int n = 1; n <= 11; ++n) {
+        const std::size_t end = sample.find("\r\n", at);
+        out += (n == line ? value : sample.substr(at, end - at)) + "\r\n";
+        at = end + 2;
+    }
+    return out;
+}
+} // namespace
+
+TEST(DropFile, HugeAndExtremeNumbers) {
+    const std::string longmax = std::to_string(LONG_MAX), longmin = std::to_string(LONG_MIN);
+    constexpr std::int64_t most = INT64_MAX;
+    struct Case {
+        int line;
+        std::string value;
+        bool ok;
+        std::string says;       // refused: part of the reason
+        long recordnumber = 12; // accepted: what was read
+        std::int64_t timeleft = 45 * 60000;
+        int emulation = 1;
+        bool socket = true;
+    } cases[] = {
+        {5, longmax, true, "", LONG_MAX},
+        {5, longmin, true, "", LONG_MIN},
+        {5, "99999999999999999999", false, "line 5 (record number) is out of range"},
+        {5, "-99999999999999999999", false, "out of range"},
+        {9, longmax, true, "", 12, most},
+        {9, longmin, true, "", 12, -1},
+        {9, "0", true, "", 12, -1},
+        {9, std::to_string(most / 60000), true, "", 12, most / 60000 * 60000},
+        {9, std::to_string(most / 60000 + 1), true, "", 12, most},
+        {9, "184467440737095516160", false, "line 9 (minutes left) is out of range"},
+        {10, "4294967297", true, "", 12, 45 * 60000, 0}, // not ANSI by wrapping round
+        {10, "-1", true, "", 12, 45 * 60000, 0},
+        {10, "3", true, "", 12, 45 * 60000, 3},
+        {2, longmin, true, "", 12, 45 * 60000, 1, false}, // no socket: stdio
+        {11, longmax, false, "node " + longmax + " is out of range"},
+        {1, longmax, false, "comm type " + longmax + " is unknown"},
+        {8, std::string(5000, '9'), false, "line 8 (level) is out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.value.substr(0, 30));
+        DropFile d;
+        std::string error;
+        ASSERT_EQ(parsedropfile(withline(c.line, c.value), d, error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            EXPECT_LT(error.size(), 200u) << "the reason is one short line";
+            continue;
+        }
+        EXPECT_EQ(d.recordnumber, c.recordnumber);
+        EXPECT_EQ(d.timeleftms(), c.timeleft);
+        EXPECT_EQ(d.emulation, c.emulation);
+        EXPECT_EQ(d.ansi(), c.emulation == 1);
+        EXPECT_EQ(d.socket(), c.socket);
+    }
 }
 
 TEST(DropFile, OnlyASmallRegularFileIsRead) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -191,6 +192,20 @@ TEST_F(OrvanelRun, ADropFileThatIsNoSmallRegularFileIsRefused) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+}
+
+TEST_F(OrvanelRun, ExtremeNumbersInTheDropFileAreTakenInStride) {
+    // The lowest record number and the most minutes: the caller is found by
+    // name and gets on (and hangs up at once: stdin is at its end).
+    t.write("door32.sys", "0\n-1\n0\nX\n" + std::to_string(LONG_MIN) + "\nSysop\n\n10\n" +
+                              std::to_string(LONG_MAX) + "\n1\n1\n");
+    const Result r = runplain({"-d", bbs, "-D", t.path("door32.sys"), "I"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_EQ(record(0).flags & userflag_door, userflag_door);
+    UserBase users;
+    ASSERT_TRUE(users.open(t.path("bbs/users.dat")));
+    EXPECT_EQ(users.count(), 1u);
 }
 
 TEST_F(OrvanelRun, WithoutACallerOptionTheDropFileOfTheCurrentDirectoryNamesTheCaller) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -244,6 +245,20 @@ TEST_F(TerminalTest, TheCallersTimeEndsAWaitEarlierThanTheIdleLimit) {
     EXPECT_THROW(s.pickkey("AB"), EarlyExit);
     EXPECT_EQ(s.ended(), TerminalSession::End::TimeUp);
     EXPECT_EQ(link.waits.back(), 30000);
+}
+
+TEST_F(TerminalTest, TheLargestTimeLeftIsNoEnd) {
+    // What the drop file's minutes are held at when they are too many to
+    // count in milliseconds.
+    options.idlems = 0;
+    options.timeleftms = INT64_MAX;
+    link.data("Y").silence().data("N");
+    auto& s = start();
+    EXPECT_EQ(s.askyesno(0), 1);
+    EXPECT_EQ(s.askyesno(1), 0); // after the longest wait there is
+    s.waitms(1000);
+    EXPECT_EQ(s.ended(), TerminalSession::End::None);
+    EXPECT_EQ(std::count(link.output.begin(), link.output.end(), '\a'), 0);
 }
 
 TEST_F(TerminalTest, PausesCountAgainstTheCallersTime) {

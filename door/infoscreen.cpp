@@ -6,7 +6,7 @@
 #include "screen.h"
 #include "workstate.h"
 
-#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -42,28 +42,43 @@ template <std::size_t N> void ask(char (&field)[N], int maxlen, int mode) {
     askline(field, maxlen, mode);
 }
 
-void value(std::string_view v) {
-    showtext(" %.*s", static_cast<int>(v.size()), v.data());
+// Column 80 is the frame's: a value never goes past column 79.
+constexpr int lastcolumn = 79;
+
+// Shows a value from column on, a blank and then the text, cut at the last
+// column; the record keeps the whole value.
+void value(int column, std::string_view text) {
+    std::string shown = " ";
+    shown.append(text);
+    const std::size_t room = static_cast<std::size_t>(lastcolumn - column + 1);
+    if (shown.size() > room) shown.resize(room);
+    show(shown);
 }
 
-void date(const Date& d) {
-    showtext(" %02d-%02d-%02d", d.day, d.month, d.year);
+std::string datetext(const Date& d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d", d.day, d.month, d.year);
+    return text;
 }
 
-void statistic(int column, int row, std::string_view label) {
+// A statistic's label; gives the column of its value.
+int statistic(int column, int row, std::string_view label) {
     movecursor(column, row);
     setcolour(7);
     show(label);
     movecursor(column + 26, row);
+    return column + 26;
 }
 
-void answer(int row, const char* mark, std::string_view label) {
+// An answer's key mark and label; gives the column of its value.
+int answer(int row, const char* mark, std::string_view label) {
     movecursor(2, row);
     setcolour(3);
     show(mark);
     setcolour(7);
     show(label);
     movecursor(23, row);
+    return 23;
 }
 
 void draw() {
@@ -78,39 +93,24 @@ void draw() {
     drawbox(1, 17, 80, 22, 1, nofill);
     frametitle(3, 17, "Your Statistics:");
 
-    statistic(2, 18, fieldtext(lng.zin49));
-    showtext(" %" PRIu32, u.timescalled);
-    statistic(2, 19, fieldtext(lng.zin50));
-    date(u.firstlogin);
-    statistic(2, 20, fieldtext(lng.zin51));
-    date(u.lastcalldate);
-    statistic(2, 21, fieldtext(lng.zin52));
-    showtext(" %" PRIu32 " kb.", u.kbdownloaded);
-    statistic(40, 18, fieldtext(lng.zin53));
-    showtext(" %" PRIu32 " kb.", u.kbuploaded);
-    statistic(40, 19, fieldtext(lng.zin54));
-    showtext(" %" PRIu32 " msgs.", u.msgsposted);
-    statistic(40, 20, fieldtext(lng.zin55));
-    showtext(" %" PRIu32 " min.", u.timeused);
+    using std::to_string;
+    value(statistic(2, 18, fieldtext(lng.zin49)), to_string(u.timescalled));
+    value(statistic(2, 19, fieldtext(lng.zin50)), datetext(u.firstlogin));
+    value(statistic(2, 20, fieldtext(lng.zin51)), datetext(u.lastcalldate));
+    value(statistic(2, 21, fieldtext(lng.zin52)), to_string(u.kbdownloaded) + " kb.");
+    value(statistic(40, 18, fieldtext(lng.zin53)), to_string(u.kbuploaded) + " kb.");
+    value(statistic(40, 19, fieldtext(lng.zin54)), to_string(u.msgsposted) + " msgs.");
+    value(statistic(40, 20, fieldtext(lng.zin55)), to_string(u.timeused) + " min.");
 
-    answer(3, "/. ", fieldtext(lng.zin40));
-    value(fieldtext(u.name));
-    answer(4, "1. ", fieldtext(lng.zin41));
-    value(fieldtext(u.address));
-    answer(5, "2. ", fieldtext(lng.zin42));
-    value(fieldtext(u.zipcode));
-    answer(6, "3. ", fieldtext(lng.zin43));
-    value(fieldtext(u.city));
-    answer(7, "4. ", fieldtext(lng.zin44));
-    value(std::string(fieldtext(u.password).size(), '*'));
-    answer(8, "5. ", fieldtext(lng.zin45));
-    value(fieldtext(u.voicephone));
-    answer(9, "6. ", fieldtext(lng.zin46));
-    value(fieldtext(u.dataphone));
-    answer(10, "7. ", fieldtext(lng.zin47));
-    value(fieldtext(u.bbsdetails));
-    answer(11, "/. ", fieldtext(lng.zin48));
-    date(u.birthdate);
+    value(answer(3, "/. ", fieldtext(lng.zin40)), fieldtext(u.name));
+    value(answer(4, "1. ", fieldtext(lng.zin41)), fieldtext(u.address));
+    value(answer(5, "2. ", fieldtext(lng.zin42)), fieldtext(u.zipcode));
+    value(answer(6, "3. ", fieldtext(lng.zin43)), fieldtext(u.city));
+    value(answer(7, "4. ", fieldtext(lng.zin44)), std::string(fieldtext(u.password).size(), '*'));
+    value(answer(8, "5. ", fieldtext(lng.zin45)), fieldtext(u.voicephone));
+    value(answer(9, "6. ", fieldtext(lng.zin46)), fieldtext(u.dataphone));
+    value(answer(10, "7. ", fieldtext(lng.zin47)), fieldtext(u.bbsdetails));
+    value(answer(11, "/. ", fieldtext(lng.zin48)), datetext(u.birthdate));
 }
 
 // Clears the input row from its first column.

@@ -1,6 +1,7 @@
 // Fuzz target: DOOR32.SYS parsing. Whatever the file holds, the parser
-// gives a result or a reason, the names it gives hold no control byte, and
-// the numbers it accepts are in range.
+// gives a result or a reason, the names it gives hold no control byte, the
+// numbers it accepts are in range, and the caller's time is no limit or a
+// positive one (never a count that wrapped round).
 #include "dropfile.h"
 
 #include <cstdint>
@@ -23,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         printable(d.alias);
         printable(d.bbsname);
         if (d.commtype < 0 || d.commtype > 2 || d.node < 0 || d.node > 9999) std::abort();
+        if (d.emulation < 0 || d.emulation > 3) std::abort();
+        const std::int64_t ms = d.timeleftms();
+        if (d.minutesleft > 0 ? ms < d.minutesleft : ms != -1) std::abort();
     } else if (error.empty()) {
         std::abort();
     }

@@ -44,8 +44,14 @@ std::int64_t findcaller(UserBase& users, const CallerName& given, const BbsIni& 
         return -1;
     }
     User u;
-    for (long r : {caller.recordnumber, caller.recordnumber - 1}) {
-        if (r < 0 || !users.read(static_cast<std::uint32_t>(r), u)) continue;
+    // The record as numbered, then counted from 1; a number no record can
+    // have (below 0, or beyond a 32-bit record index) names none.
+    const long n = caller.recordnumber;
+    const long numbered[] = {n, n > 0 ? n - 1 : -1};
+    for (long r : numbered) {
+        if (r < 0 || static_cast<unsigned long>(r) > UINT32_MAX ||
+            !users.read(static_cast<std::uint32_t>(r), u))
+            continue;
         if (samename(u.name, sizeof u.name, caller.realname) ||
             samename(u.name, sizeof u.name, caller.alias)) {
             out = u;

@@ -1,10 +1,11 @@
 #include "dropfile.h"
 
+#include "fileio.h"
+
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -17,10 +18,14 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool number(std::string_view s, long& out) {
+enum class Number { Ok, NotANumber, OutOfRange };
+
+Number number(std::string_view s, long& out) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+    if (s.empty() || p != s.data() + s.size()) return Number::NotANumber;
+    if (ec == std::errc::result_out_of_range) return Number::OutOfRange;
+    return ec == std::errc() ? Number::Ok : Number::NotANumber;
 }
 
 // Text from the drop file without control bytes: it ends up in the user
@@ -51,6 +56,13 @@ std::string findin(const std::filesystem::path& dir, const std::string& name) {
 
 } // namespace
 
+std::int64_t DropFile::timeleftms() const {
+    if (minutesleft <= 0) return -1;
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    if (minutesleft > most / 60000) return most;
+    return static_cast<std::int64_t>(minutesleft) * 60000;
+}
+
 bool parsedropfile(std::string_view text, DropFile& out, std::string& error) {
     std::vector<std::string_view> lines;
     while (!text.empty() && lines.size() < 11) {
@@ -75,12 +87,16 @@ bool parsedropfile(std::string_view text, DropFile& out, std::string& error) {
                             {9, "minutes left", &out.minutesleft},
                             {10, "emulation", &emulation},
                             {11, "node", &node}};
-    for (const auto& f : fields)
-        if (!number(lines[static_cast<std::size_t>(f.line - 1)], *f.into)) {
-            error = "drop file line " + std::to_string(f.line) + " (" + f.what +
-                    ") is not a number: " + printable(lines[static_cast<std::size_t>(f.line - 1)]);
+    for (const auto& f : fields) {
+        const std::string_view text = lines[static_cast<std::size_t>(f.line - 1)];
+        const Number n = number(text, *f.into);
+        if (n != Number::Ok) {
+            error = "drop file line " + std::to_string(f.line) + " (" + f.what + ") is " +
+                    (n == Number::OutOfRange ? "out of range: " : "not a number: ") +
+                    printable(text.substr(0, 40));
             return false;
         }
+    }
     if (commtype < 0 || commtype > 2) {
         error = "drop file comm type " + std::to_string(commtype) + " is unknown";
         return false;
@@ -90,9 +106,9 @@ bool parsedropfile(std::string_view text, DropFile& out, std::string& error) {
         return false;
     }
     // The baud rate is for information only; some BBSes write text there.
-    out.baud = number(lines[2], baud) ? baud : 0;
+    out.baud = number(lines[2], baud) == Number::Ok ? baud : 0;
     out.commtype = static_cast<int>(commtype);
-    out.emulation = static_cast<int>(emulation);
+    out.emulation = emulation >= 0 && emulation <= 3 ? static_cast<int>(emulation) : 0;
     out.node = static_cast<int>(node);
     out.bbsname = printable(lines[3]);
     out.realname = printable(lines[5]);
@@ -117,14 +133,9 @@ bool readdropfile(const std::string& path, DropFile& out, std::string& error) {
         error = "no drop file " + path;
         return false;
     }
-    std::ifstream in(found, std::ios::binary);
-    if (!in) {
-        error = "cannot read the drop file " + found;
-        return false;
-    }
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-        error = "cannot read the drop file " + found;
+    std::string text, why;
+    if (!fileio::readsmall(found, dropfilelimit, text, &why)) {
+        error = "cannot read the drop file: " + why;
         return false;
     }
     if (!parsedropfile(text, out, error)) {

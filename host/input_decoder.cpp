@@ -13,6 +13,25 @@ void InputDecoder::endsequence(std::vector<Key>& out) {
     out.push_back(Key{Key::Refused});
 }
 
+void InputDecoder::endreport() {
+    state_ = State::Ground;
+    length_ = 0;
+}
+
+bool InputDecoder::csireport(unsigned char final) const {
+    if (csi_.marked) return true; // mouse, device attributes, mode reports
+    switch (final) {
+    case 'R': return true;        // cursor position (also the xterm form of F3 with a modifier)
+    case 'n': return true;        // device status
+    case 'c': return true;        // device attributes
+    case 't': return true;        // window size and state
+    case 'y': return csi_.dollar; // mode report
+    case 'I':
+    case 'O': return !csi_.params; // focus in and out
+    default: return false;
+    }
+}
+
 void InputDecoder::expire(std::vector<Key>& out) {
     if (state_ != State::Ground) endsequence(out);
 }
@@ -67,6 +86,7 @@ void InputDecoder::feed(unsigned char b, std::vector<Key>& out) {
         ++length_;
         if (b == '[') {
             state_ = State::Csi;
+            csi_ = Csi{};
         } else if (b == 'O') {
             state_ = State::Ss3;
         } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
@@ -81,7 +101,19 @@ void InputDecoder::feed(unsigned char b, std::vector<Key>& out) {
         }
         return;
     case State::Csi:
-        if (b >= 0x20 && b <= 0x3F && ++length_ < longest) return;
+        if (b >= 0x20 && b <= 0x3F && ++length_ < longest) {
+            if (b >= 0x30) {
+                // A marker before the parameters (< = > ?): private, as in
+                // mouse and device reports.
+                if (!csi_.params && b >= 0x3C) csi_.marked = true;
+                csi_.params = true;
+            } else if (b == '$') {
+                csi_.dollar = true;
+            }
+            return;
+        }
+        // A report is the terminal speaking, not the caller: no key.
+        if (b >= 0x40 && b <= 0x7E && length_ < longest && csireport(b)) return endreport();
         endsequence(out);
         // A byte that cannot be part of the sequence is a key of its own.
         if (b < 0x20 || b > 0x7E) ground(b, out);
@@ -91,15 +123,17 @@ void InputDecoder::feed(unsigned char b, std::vector<Key>& out) {
         if (b < 0x20 || b > 0x7E) ground(b, out);
         return;
     case State::String:
-        // A terminal report ends with BEL or ESC backslash.
-        if (b == 0x07) return endsequence(out);
+        // A terminal report ends with BEL or ESC backslash, and is no key.
+        if (b == 0x07) return endreport();
         if (b == 0x1B) {
             state_ = State::StringEscape;
             return;
         }
         if (++length_ >= longest) endsequence(out);
         return;
-    case State::StringEscape: return endsequence(out);
+    case State::StringEscape:
+        if (b == '\\') return endreport();
+        return endsequence(out);
     case State::Utf8:
         if (b < lo_ || b > hi_) {
             // A cut-off character is refused, and the byte starts afresh.

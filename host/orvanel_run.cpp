@@ -118,8 +118,7 @@ int runorvanel(const Options& opt, Link* givenlink) {
                        : Charset::cp437;
     term.telnet = opt.telnet == Options::Telnet::Auto ? socket : opt.telnet == Options::Telnet::On;
     term.idlems = ini.idletimeout * 1000u;
-    if (!opt.dropfile.empty() && drop.minutesleft > 0)
-        term.timeleftms = static_cast<std::int64_t>(drop.minutesleft) * 60000;
+    if (!opt.dropfile.empty()) term.timeleftms = drop.timeleftms();
 
     // The host data items.
     static BbsConfig config{};
@@ -138,7 +137,9 @@ int runorvanel(const Options& opt, Link* givenlink) {
         Link* link = givenlink;
         if (link == nullptr) {
             raw = std::make_unique<RawTty>(infd);
-            fdlink = std::make_unique<FdLink>(infd, outfd, socket);
+            // Output that nobody takes for the idle limit ends the run as a
+            // hang-up.
+            fdlink = std::make_unique<FdLink>(infd, outfd, socket, term.idlems);
             link = fdlink.get();
         }
         TerminalSession session(*link, store, term);

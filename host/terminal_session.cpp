@@ -103,6 +103,9 @@ Key TerminalSession::readkey() {
         beforeinput();
         const std::uint64_t now = link_.nowms();
         checktime();
+        // Input that is no key does not keep the caller on, however much of
+        // it comes.
+        if (options_.idlems > 0 && now >= lastkey_ + options_.idlems) end(End::Idle);
         // The nearest of: the idle limit, the end of the caller's time, the
         // warnings before them, the rest of a pending escape sequence.
         std::uint64_t until = UINT64_MAX;
@@ -153,7 +156,6 @@ Key TerminalSession::readkey() {
             break;
         }
         case Link::Read::Data: {
-            lastkey_ = link_.nowms();
             data.clear();
             if (options_.telnet)
                 telnet_.input(raw, data);
@@ -162,6 +164,10 @@ Key TerminalSession::readkey() {
             decoded_.clear();
             for (char ch : data)
                 decoder_.feed(static_cast<unsigned char>(ch), decoded_);
+            // Only a key restarts the idle limit: telnet commands, terminal
+            // reports, the NUL after a CR and a sequence still incomplete
+            // give none (a sequence cut off when its wait runs out neither).
+            if (!decoded_.empty()) lastkey_ = link_.nowms();
             keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
             break;
         }

@@ -3,6 +3,8 @@
 #include "doorfixture.h"
 #include "flows.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -419,7 +421,70 @@ TEST_F(InfoTest, ValuesAndLabelsShownAsTheyStand) {
     s.enter();
     infoscreen();
     EXPECT_EQ(s.snaps[0][4].substr(1, 28), "1. Adres %x:          %s%n%d");
-    EXPECT_EQ(s.text(24, 6, 57), std::string(57, 'c'));
+    // The unterminated city stops at its field's width, and on screen at
+    // column 79, before the frame.
+    EXPECT_EQ(s.text(24, 6, 57), std::string(56, 'c') + "\xBA");
+}
+
+TEST_F(InfoTest, LongValuesStopBeforeTheFrame) {
+    // Every field full to its capacity (a BBS detail of 96 characters and
+    // more), and the largest counts.
+    auto fill = [](auto& field, char c) { setfield(field, std::string(sizeof field, c)); };
+    fill(caller.name, 'n');
+    fill(caller.address, 'a');
+    fill(caller.zipcode, 'z');
+    fill(caller.city, 'c');
+    fill(caller.password, 'p');
+    fill(caller.voicephone, 'v');
+    fill(caller.dataphone, 'd');
+    setfield(caller.bbsdetails, std::string(96, 'b') + std::string(sizeof caller.bbsdetails, 'B'));
+    caller.birthdate = Date{255, 255, 255};
+    caller.firstlogin = caller.lastcalldate = Date{255, 255, 255};
+    caller.timescalled = caller.kbdownloaded = caller.kbuploaded = UINT32_MAX;
+    caller.msgsposted = caller.timeused = UINT32_MAX;
+    start();
+    s.enter();
+    infoscreen();
+    ASSERT_EQ(s.snaps.size(), 1u) << s.scripterror;
+    const auto& sc = s.snaps[0];
+    struct {
+        int row;
+        std::size_t length; // of the whole value
+        char c;
+    } answers[] = {{3, sizeof caller.name - 1, 'n'},      {4, sizeof caller.address - 1, 'a'},
+                   {5, sizeof caller.zipcode - 1, 'z'},   {6, sizeof caller.city - 1, 'c'},
+                   {7, sizeof caller.password - 1, '*'},  {8, sizeof caller.voicephone - 1, 'v'},
+                   {9, sizeof caller.dataphone - 1, 'd'}, {10, sizeof caller.bbsdetails - 1, 'b'}};
+    for (const auto& a : answers) {
+        const std::string row = sc[static_cast<std::size_t>(a.row)];
+        ASSERT_EQ(row.size(), 80u) << a.row;
+        // From column 24 to 79 at most; the frame on both sides.
+        const std::size_t shown = std::min<std::size_t>(a.length, 79 - 23);
+        EXPECT_EQ(row.substr(23, shown), std::string(shown, a.c)) << a.row;
+        EXPECT_EQ(row.substr(23 + shown, 79 - 23 - shown), std::string(79 - 23 - shown, ' '))
+            << a.row;
+        EXPECT_EQ(row.front(), '\xBA') << a.row;
+        EXPECT_EQ(row.back(), '\xBA') << a.row;
+        EXPECT_EQ(attr(80, a.row), 0x01) << a.row; // the frame's own colour
+    }
+    EXPECT_EQ(sc[11].substr(1, 33), "/. BirthDate:         255-255-255");
+    EXPECT_EQ(sc[12], "\xC8" + std::string(78, '\xCD') + "\xBC");
+    // The statistics: the left-hand ones whole, the right-hand ones cut at
+    // 79 too.
+    EXPECT_EQ(s.text(28, 18, 11), " 4294967295");
+    EXPECT_EQ(s.text(28, 19, 12), " 255-255-255");
+    EXPECT_EQ(s.text(28, 21, 15), " 4294967295 kb.");
+    EXPECT_EQ(s.text(66, 18, 14), " 4294967295 kb");
+    EXPECT_EQ(s.text(66, 19, 14), " 4294967295 ms");
+    EXPECT_EQ(s.text(66, 20, 14), " 4294967295 mi");
+    for (int r = 18; r <= 21; ++r) {
+        EXPECT_EQ(s.cell(80, r).ch, 0xBA) << r;
+        EXPECT_EQ(s.cell(1, r).ch, 0xBA) << r;
+    }
+    EXPECT_EQ(s.rowtext(22), "\xC8" + std::string(78, '\xCD') + "\xBC");
+    EXPECT_EQ(s.rowtext(13).substr(0, 12), "ENTER = Exit");
+    // Nothing of the record changed.
+    EXPECT_EQ(std::memcmp(&before, curuser, sizeof(User)), 0);
 }
 
 } // namespace

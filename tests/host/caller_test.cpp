@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 class CallerTest : public ::testing::Test {
   protected:
     TempDir t;
@@ -79,4 +82,30 @@ TEST_F(CallerTest, ALongNameIsCutToTheField) {
     EXPECT_EQ(findcaller(users, CallerName{"x", name, -1, false}, ini, today, u, error), first);
     EXPECT_EQ(users.count(), count);
     EXPECT_LT(findcaller(users, CallerName{"", "", 1, false}, ini, today, u, error), 0);
+}
+
+TEST_F(CallerTest, ARecordNumberNoRecordCanHaveNamesNone) {
+    // A second Jane Doe at 4: the record number picks her, a number that
+    // names no record falls back to the first by name.
+    ASSERT_EQ(users.append(makeuser("Jane Doe")), 4);
+    constexpr long beyond = 1L << 32; // a 32-bit index cut from it would be 0
+    struct Case {
+        long recordnumber;
+        std::int64_t want;
+    } cases[] = {
+        {4, 4},          {5, 4}, // counted from 1
+        {LONG_MIN, 1},   {LONG_MIN + 1, 1},
+        {LONG_MAX, 1},   {beyond + 4, 1},
+        {beyond + 5, 1}, {static_cast<long>(UINT32_MAX) + 1, 1},
+        {-1, 1},
+    };
+    for (const auto& c : cases) {
+        User u{};
+        std::string error;
+        EXPECT_EQ(findcaller(users, CallerName{"Jane Doe", "", c.recordnumber, false}, ini, today,
+                             u, error),
+                  c.want)
+            << c.recordnumber;
+        EXPECT_EQ(users.count(), 5u);
+    }
 }

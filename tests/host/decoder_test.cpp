@@ -44,8 +44,8 @@ TEST(InputDecoder, KeysInBothCharsets) {
          "a",
          "!", "!"}, // Alt-a
         {"\x1b\x1b[B", "!!", "!!"},
-        {"\x1b]0;title\x07z", "!z", "!z"}, // a terminal report
-        {"\x1b]11;rgb\x1b\\z", "!z", "!z"},
+        {"\x1b]0;title\x07z", "z", "z"}, // a terminal report: no key
+        {"\x1b]11;rgb\x1b\\z", "z", "z"},
         {"\x1b\r", "!E", "!E"}, // ESC cut short by Enter
         {"\x1b[12\r", "!E", "!E"},
         {"\x1b", "!", "!"},                               // a lone ESC after the wait
@@ -97,4 +97,30 @@ TEST(InputDecoder, AnEndlessSequenceIsCutOff) {
     // unbounded state.
     EXPECT_EQ(keys.substr(0, 1), "!");
     EXPECT_EQ(keys.find_first_not_of("1x", 1), std::string::npos);
+}
+
+TEST(InputDecoder, TerminalReportsAreNoKeys) {
+    struct Case {
+        std::string in, keys;
+    } cases[] = {
+        {"\x1b[12;40R", ""},                    // cursor position
+        {"\x1b[I\x1b[O", ""},                   // focus in, focus out
+        {"\x1b[0n", ""},                        // device status
+        {"\x1b[?62;22c\x1b[>41;320;0c", ""},    // device attributes, primary and secondary
+        {"\x1b[8;25;80t", ""},                  // window size
+        {"\x1b[?2026;2$y\x1b[4;1$y", ""},       // mode reports
+        {"\x1b[<0;10;5M\x1b[<0;10;5m", ""},     // mouse press and release
+        {"\x1bP1$r0m\x1b\\", ""},               // a DCS answer
+        {"\x1b_Gi=1;OK\x1b\\", ""},             // an APC answer
+        {"\x1b]10;rgb:ffff/ffff/ffff\x07", ""}, // OSC, ended by BEL
+        {"a\x1b[5;10Rb\x1b[Ic", "abc"},         // between keys
+        // Keys stay keys, refused.
+        {"\x1b[A\x1b[15~\x1b[Z\x1bOR", "!!!!"},
+        {"\x1b[1;5A", "!"},
+        {"\x1b[2I", "!"},       // not the focus report
+        {"\x1b]0;x\x1bq", "!"}, // a string not ended by ESC backslash
+    };
+    for (auto& c : cases)
+        for (Charset cs : {Charset::cp437, Charset::utf8})
+            EXPECT_EQ(decode(cs, c.in), c.keys) << c.in;
 }

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <sys/stat.h>
+
 namespace {
 const std::string sample =
     "2\r\n7\r\n38400\r\nDemo BBS 1.0\r\n12\r\nJane Doe\r\nJD\r\n20\r\n45\r\n1\r\n3\r\n";
@@ -75,4 +80,106 @@ TEST(DropFile, FoundWhateverTheCaseOfItsName) {
     EXPECT_EQ(finddropfile(t.path("door32.sys")), t.path("door32.sys"));
     EXPECT_FALSE(readdropfile(t.path("DORINFO1.DEF"), d, error));
     EXPECT_NE(error.find("no drop file"), std::string::npos);
+}
+
+namespace {
+// A drop file of the sample's caller with line `line` (1-based) replaced.
+std::string withline(int line, const std::string& value) {
+    std::string out;
+    std::size_t at = 0;
+    for (int n = 1; n <= 11; ++n) {
+        const std::size_t end = sample.find("\r\n", at);
+        out += (n == line ? value : sample.substr(at, end - at)) + "\r\n";
+        at = end + 2;
+    }
+    return out;
+}
+} // namespace
+
+TEST(DropFile, HugeAndExtremeNumbers) {
+    const std::string longmax = std::to_string(LONG_MAX), longmin = std::to_string(LONG_MIN);
+    constexpr std::int64_t most = INT64_MAX;
+    struct Case {
+        int line;
+        std::string value;
+        bool ok;
+        std::string says;       // refused: part of the reason
+        long recordnumber = 12; // accepted: what was read
+        std::int64_t timeleft = 45 * 60000;
+        int emulation = 1;
+        bool socket = true;
+    } cases[] = {
+        {5, longmax, true, "", LONG_MAX},
+        {5, longmin, true, "", LONG_MIN},
+        {5, "99999999999999999999", false, "line 5 (record number) is out of range"},
+        {5, "-99999999999999999999", false, "out of range"},
+        {9, longmax, true, "", 12, most},
+        {9, longmin, true, "", 12, -1},
+        {9, "0", true, "", 12, -1},
+        {9, std::to_string(most / 60000), true, "", 12, most / 60000 * 60000},
+        {9, std::to_string(most / 60000 + 1), true, "", 12, most},
+        {9, "184467440737095516160", false, "line 9 (minutes left) is out of range"},
+        {10, "4294967297", true, "", 12, 45 * 60000, 0}, // not ANSI by wrapping round
+        {10, "-1", true, "", 12, 45 * 60000, 0},
+        {10, "3", true, "", 12, 45 * 60000, 3},
+        {2, longmin, true, "", 12, 45 * 60000, 1, false}, // no socket: stdio
+        {11, longmax, false, "node " + longmax + " is out of range"},
+        {1, longmax, false, "comm type " + longmax + " is unknown"},
+        {8, std::string(5000, '9'), false, "line 8 (level) is out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.value.substr(0, 30));
+        DropFile d;
+        std::string error;
+        ASSERT_EQ(parsedropfile(withline(c.line, c.value), d, error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            EXPECT_LT(error.size(), 200u) << "the reason is one short line";
+            continue;
+        }
+        EXPECT_EQ(d.recordnumber, c.recordnumber);
+        EXPECT_EQ(d.timeleftms(), c.timeleft);
+        EXPECT_EQ(d.emulation, c.emulation);
+        EXPECT_EQ(d.ansi(), c.emulation == 1);
+        EXPECT_EQ(d.socket(), c.socket);
+    }
+}
+
+TEST(DropFile, OnlyASmallRegularFileIsRead) {
+    TempDir t;
+    // The sample padded with blank lines after its eleven to a given size.
+    auto padded = [](std::size_t size) { return sample + std::string(size - sample.size(), '\n'); };
+    t.write("exact.sys", padded(dropfilelimit));
+    t.write("large.sys", padded(dropfilelimit + 1));
+    t.write("65k.sys", padded(65 * 1024 + 1024));
+    ASSERT_EQ(::mkfifo(t.path("fifo.sys").c_str(), 0600), 0);
+    std::filesystem::create_directories(t.path("linked"));
+    std::filesystem::create_symlink("/dev/zero", t.path("linked/DOOR32.SYS"));
+    std::filesystem::create_directories(t.path("nested/door32.sys"));
+    struct Case {
+        std::string path;
+        bool ok;
+        std::string says;
+    } cases[] = {
+        {t.path("exact.sys"), true, ""},
+        {t.path("large.sys"), false, "larger than 65536 bytes"},
+        {t.path("65k.sys"), false, "larger than 65536 bytes"},
+        {"/dev/zero", false, "/dev/zero is not a regular file"},
+        {t.path("fifo.sys"), false, "fifo.sys is not a regular file"}, // and not waited for
+        {t.path("linked"), false, "DOOR32.SYS is not a regular file"},
+        {t.path("nested/door32.sys"), false, "no drop file"}, // a directory, and none in it
+        {t.path("nested"), false, "no drop file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        DropFile d;
+        std::string error;
+        EXPECT_EQ(readdropfile(c.path, d, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(d.realname, "Jane Doe");
+        } else {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        }
+    }
 }

@@ -16,12 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,6 +174,40 @@ TEST_F(OrvanelRun, HelpVersionAndTheHostsOwnFailures) {
     EXPECT_NE(r.err.find("lines"), std::string::npos) << r.err;
 }
 
+TEST_F(OrvanelRun, ADropFileThatIsNoSmallRegularFileIsRefused) {
+    ASSERT_EQ(::mkfifo(t.path("fifo.sys").c_str(), 0600), 0);
+    t.write("large.sys",
+            "0\n-1\n0\nX\n1\nBig File\n\n10\n30\n1\n1\n" + std::string(65 * 1024, '\n'));
+    struct Case {
+        std::string file, says;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero is not a regular file"},
+        {t.path("fifo.sys"), "fifo.sys is not a regular file"}, // not waited for
+        {t.path("large.sys"), "larger than 65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        const Result r = runplain({"-d", bbs, "-D", c.file, "I"});
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_NE(r.err.find("cannot read the drop file: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST_F(OrvanelRun, ExtremeNumbersInTheDropFileAreTakenInStride) {
+    // The lowest record number and the most minutes: the caller is found by
+    // name and gets on (and hangs up at once: stdin is at its end).
+    t.write("door32.sys", "0\n-1\n0\nX\n" + std::to_string(LONG_MIN) + "\nSysop\n\n10\n" +
+                              std::to_string(LONG_MAX) + "\n1\n1\n");
+    const Result r = runplain({"-d", bbs, "-D", t.path("door32.sys"), "I"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_EQ(record(0).flags & userflag_door, userflag_door);
+    UserBase users;
+    ASSERT_TRUE(users.open(t.path("bbs/users.dat")));
+    EXPECT_EQ(users.count(), 1u);
+}
+
 TEST_F(OrvanelRun, WithoutACallerOptionTheDropFileOfTheCurrentDirectoryNamesTheCaller) {
     // A BBS that starts the door in the node's directory writes the drop
     // file there, here in lower case; a stdio caller who hangs up at once.
@@ -251,6 +287,51 @@ TEST_F(OrvanelRun, SighupEndsTheRun) {
     EXPECT_EQ(waitfor(c.pid), 0);
     ::close(c.fd);
     EXPECT_EQ(record(1).flags & userflag_door, userflag_door);
+}
+
+TEST_F(OrvanelRun, ACallerWhoReadsNothingEndsTheRunByItself) {
+    // A stdio caller whose screen has stopped taking anything: the pipe to
+    // it (one page) is nearly full before the door starts, and nobody
+    // empties it. Keys could still come (the input stays open), so only the
+    // limit on output can end the run: one second here, the idle limit.
+    std::string ini = BbsIni::defaulttext();
+    const std::size_t at = ini.find("idletimeout = 300");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 17, "idletimeout = 1");
+    t.write("bbs/bbs.ini", ini);
+    int in[2], out[2], err[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    ASSERT_EQ(::fcntl(out[1], F_SETPIPE_SZ, 4096), 4096);
+    const std::string backlog(4000, '.');
+    ASSERT_EQ(::write(out[1], backlog.data(), backlog.size()),
+              static_cast<ssize_t>(backlog.size()));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (int f : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            ::close(f);
+        exec({"-d", bbs, "-u", "Slow Reader", "I"});
+    }
+    for (int f : {in[0], out[1], err[1]})
+        ::close(f);
+    // A door blocked in its write would be killed at this bound.
+    const int status = childwait::waitexit(pid, std::chrono::seconds(20));
+    const std::string shown = drain(out[0]);
+    const std::string said = drain(err[0]);
+    ::close(in[1]);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_TRUE(said.empty()) << said;
+    EXPECT_LE(shown.size(), 4096u);
+    EXPECT_EQ(shown.substr(0, backlog.size()), backlog);
+    // Ended as a hang-up: the record is written back.
+    const User u = record(1);
+    EXPECT_STREQ(u.name, "Slow Reader");
+    EXPECT_EQ(u.flags & userflag_door, userflag_door);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // A link for tests: scripted input, captured output and a virtual clock.
-// A silence step lets the clock run to the session's time limit at once;
-// when the script runs out the caller hangs up, so no test can hang.
+// A silence step lets the clock run to the session's time limit at once; a
+// later step brings its bytes once the clock has run on by its delay (a read
+// whose limit comes first times out and leaves the rest of the delay); when
+// the script runs out the caller hangs up, so no test can hang.
 #pragma once
 
 #include "link.h"
@@ -12,8 +14,9 @@
 class ScriptLink : public Link {
   public:
     struct Step {
-        enum Kind { Data, Silence, Hangup } kind;
+        enum Kind { Data, Silence, Hangup, Later } kind;
         std::string bytes;
+        std::uint64_t delay = 0; // Later
     };
     std::deque<Step> steps;
     std::string output;
@@ -31,6 +34,10 @@ class ScriptLink : public Link {
         steps.push_back({Step::Silence, ""});
         return *this;
     }
+    ScriptLink& later(std::uint64_t ms, std::string bytes) {
+        steps.push_back({Step::Later, std::move(bytes), ms});
+        return *this;
+    }
     ScriptLink& hangup() {
         steps.push_back({Step::Hangup, ""});
         return *this;
@@ -39,6 +46,17 @@ class ScriptLink : public Link {
     Read read(std::string& out, int timeoutms) override {
         waits.push_back(timeoutms);
         if (steps.empty()) return Read::Hangup;
+        if (Step& l = steps.front(); l.kind == Step::Later) {
+            if (timeoutms >= 0 && l.delay > static_cast<std::uint64_t>(timeoutms)) {
+                clock += static_cast<std::uint64_t>(timeoutms);
+                l.delay -= static_cast<std::uint64_t>(timeoutms);
+                return Read::Timeout;
+            }
+            clock += l.delay;
+            out += l.bytes;
+            steps.pop_front();
+            return Read::Data;
+        }
         Step s = steps.front();
         steps.pop_front();
         switch (s.kind) {
@@ -49,7 +67,8 @@ class ScriptLink : public Link {
             if (timeoutms < 0) return Read::Hangup;
             clock += static_cast<std::uint64_t>(timeoutms);
             return Read::Timeout;
-        case Step::Hangup: return Read::Hangup;
+        case Step::Hangup:
+        case Step::Later: return Read::Hangup;
         }
         return Read::Hangup;
     }

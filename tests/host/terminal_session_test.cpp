@@ -1,13 +1,18 @@
 #include "null_store.h"
 #include "terminal_session.h"
 
+#include "fd_link.h"
 #include "script_link.h"
+#include "virtual_waiter.h"
 #include "vterm_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace std::string_literals;
 
@@ -159,6 +164,66 @@ TEST_F(TerminalTest, IdleTimeoutEndsTheRunAfterABell) {
     EXPECT_EQ(link.clock, 1000u + 300000u);
 }
 
+TEST_F(TerminalTest, OnlyKeysRestartTheIdleLimit) {
+    // A caller who sends something every minute, for ten minutes, then
+    // nothing: what is no key leaves the limit counted from the prompt.
+    struct Case {
+        const char* what;
+        bool telnet;
+        Charset charset;
+        std::string first;  // at the prompt
+        std::string minute; // every minute after
+        bool keys;          // the minutely bytes are keys
+    } cases[] = {
+        {"telnet NOP", true, Charset::cp437, "", "\xFF\xF1", false},
+        {"telnet AYT and a negotiation", true, Charset::cp437, "", "\xFF\xF6\xFF\xFB\x01", false},
+        {"window size", true, Charset::cp437, "", "\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s, false},
+        {"cursor position report", false, Charset::cp437, "", "\x1b[12;40R", false},
+        {"focus in and out", false, Charset::utf8, "", "\x1b[I\x1b[O", false},
+        {"title report", false, Charset::utf8, "", "\x1b]l title\x1b\\", false},
+        {"incomplete escape", false, Charset::cp437, "", "\x1b[", false},
+        {"incomplete UTF-8", false, Charset::utf8, "", "\xE2\x95", false},
+        // The CR restarts the limit; the NUL after it is part of its Enter.
+        {"NUL after CR", true, Charset::cp437, "\r", "\0"s, false},
+        {"a letter", false, Charset::cp437, "", "x", true},
+        {"a cursor key", false, Charset::utf8, "", "\x1b[A", true},
+        {"a doubled 0xFF", true, Charset::cp437, "", "\xFF\xFF", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptLink l;
+        if (!c.first.empty()) l.data(c.first);
+        // The NUL counts only right after its CR.
+        const int minutes = c.first.empty() ? 10 : 1;
+        for (int i = 0; i < minutes; ++i)
+            l.later(60000, c.minute);
+        l.silence().silence().silence().silence();
+        TerminalOptions o;
+        o.idlems = 300000;
+        o.telnet = c.telnet;
+        o.charset = c.charset;
+        TerminalSession s(l, store, o);
+        EXPECT_THROW(s.pickkey("Q"), EarlyExit);
+        EXPECT_EQ(s.ended(), TerminalSession::End::Idle);
+        EXPECT_EQ(l.clock, 1000u + (c.keys ? 600000u : 0u) + 300000u);
+    }
+}
+
+TEST_F(TerminalTest, EndlessInputThatIsNoKeyStillEndsAtTheIdleLimit) {
+    // The last NOP before the limit, then a stream of them that a read
+    // always finds waiting.
+    options.telnet = true;
+    options.idlems = 300000;
+    link.later(300000, "\xFF\xF1");
+    for (int i = 0; i < 50; ++i)
+        link.data("\xFF\xF1");
+    auto& s = start();
+    EXPECT_THROW(s.pickkey("Q"), EarlyExit);
+    EXPECT_EQ(s.ended(), TerminalSession::End::Idle);
+    EXPECT_EQ(link.clock, 1000u + 300000u);
+    EXPECT_EQ(link.steps.size(), 50u); // not one read after the limit
+}
+
 TEST_F(TerminalTest, TheCallersTimeIsEnforcedAfterABell) {
     options.idlems = 0;
     options.timeleftms = 600000;
@@ -181,6 +246,20 @@ TEST_F(TerminalTest, TheCallersTimeEndsAWaitEarlierThanTheIdleLimit) {
     EXPECT_THROW(s.pickkey("AB"), EarlyExit);
     EXPECT_EQ(s.ended(), TerminalSession::End::TimeUp);
     EXPECT_EQ(link.waits.back(), 30000);
+}
+
+TEST_F(TerminalTest, TheLargestTimeLeftIsNoEnd) {
+    // What the drop file's minutes are held at when they are too many to
+    // count in milliseconds.
+    options.idlems = 0;
+    options.timeleftms = INT64_MAX;
+    link.data("Y").silence().data("N");
+    auto& s = start();
+    EXPECT_EQ(s.askyesno(0), 1);
+    EXPECT_EQ(s.askyesno(1), 0); // after the longest wait there is
+    s.waitms(1000);
+    EXPECT_EQ(s.ended(), TerminalSession::End::None);
+    EXPECT_EQ(std::count(link.output.begin(), link.output.end(), '\a'), 0);
 }
 
 TEST_F(TerminalTest, PausesCountAgainstTheCallersTime) {
@@ -263,6 +342,28 @@ TEST_F(TerminalTest, AFailedWriteIsAHangup) {
     s.text("hello");
     EXPECT_THROW(s.waitms(1), EarlyExit);
     EXPECT_EQ(s.ended(), TerminalSession::End::Hangup);
+}
+
+TEST_F(TerminalTest, ACallerWhoReadsNothingIsCutOffAtTheIdleLimitAsAHangup) {
+    // A real socket whose far end never reads, on a virtual clock.
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    VirtualWaiter w;
+    options.idlems = 300000;
+    {
+        FdLink fd(sv[0], sv[0], true, options.idlems, &w);
+        TerminalSession s(fd, store, options);
+        const std::string screen(80 * 24, 'x');
+        // The door draws screen after screen and never gets to a key wait.
+        EXPECT_THROW(for (int i = 0; i < 1000; ++i) s.text(screen), EarlyExit);
+        EXPECT_EQ(s.ended(), TerminalSession::End::Hangup);
+        EXPECT_EQ(w.clock, 5000u + 300000u);
+        const std::size_t polls = w.timeouts.size();
+        s.finish(); // nothing more is waited for
+        EXPECT_EQ(w.timeouts.size(), polls);
+    }
+    ::close(sv[0]);
+    ::close(sv[1]);
 }
 
 TEST_F(TerminalTest, ControlBytesOfShownTextAreActedOn) {

@@ -2,10 +2,21 @@
 // and base.jlr (last-read pointers).
 //
 // Posting holds the JAM lock (a write lock on the first byte of the .jhr,
-// waited for) from reading the base header to rewriting it, and writes in
-// the usual order: text, message header with subfields, index record, base
-// header. So posters in several processes or threads never lose a message
-// and readers that follow the same lock see whole messages only.
+// waited for at most the lock limit) from reading the base header to
+// rewriting it, and writes in the usual order: text, message header with
+// subfields, index record, base header. So posters in several processes or
+// threads never lose a message and readers that follow the same lock see
+// whole messages only.
+//
+// The index record is the point where a message is posted: the text and
+// the header are synced before it is written, and a post that fails or is
+// killed before it leaves at most unindexed bytes at the ends of the .jdt
+// and .jhr (a failing post cuts them off again). The base header's
+// ActiveMsgs is rewritten last, so a post cut short after the index record
+// leaves it one short; a poster therefore trusts ActiveMsgs only when it
+// equals the number of index records (a base without deleted messages) and
+// otherwise counts the messages again under the lock. Every write goes
+// through the fileio seam; the files get the data file mode.
 #pragma once
 
 #include <cstdint>

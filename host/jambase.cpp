@@ -348,9 +348,10 @@ std::uint32_t post(const std::string& base, const Post& msg, std::string* error)
     return number;
 }
 
-bool read(const std::string& base, BaseHeader& header, std::vector<Message>& out,
-          std::string* error) {
+bool readall(const std::string& base, BaseHeader& header, std::vector<Message>& out,
+             std::vector<Damage>& damaged, std::string* error) {
     out.clear();
+    damaged.clear();
     Files f;
     if (!f.open(base, Access::Read, error)) return false;
     unsigned char raw[baseheadersize];
@@ -369,18 +370,17 @@ bool read(const std::string& base, BaseHeader& header, std::vector<Message>& out
         const std::uint32_t offset = get32(rec + 4);
         if (usercrc == none && offset == none) continue; // a deleted message
         const auto place = static_cast<std::uint32_t>(header.basemsgnum + i);
-        auto bad = [&](const std::string& why) {
-            out.clear();
-            return setfail(error, "message " + std::to_string(place) + ": " + why);
-        };
+        auto bad = [&](std::string why) { damaged.push_back({place, std::move(why)}); };
         unsigned char head[msgheadersize];
         if (std::uint64_t{offset} + msgheadersize > jhrsize) {
-            return bad("no header at offset " + std::to_string(offset));
+            bad("no header at offset " + std::to_string(offset));
+            continue;
         }
         if (!fullpread(f.jhr, head, msgheadersize, offset))
             return setfail(error, errnotext("cannot read " + base + ".jhr"));
         if (!signature(head)) {
-            return bad("no header at offset " + std::to_string(offset));
+            bad("no header at offset " + std::to_string(offset));
+            continue;
         }
         Message m;
         m.usercrc = usercrc;
@@ -393,7 +393,8 @@ bool read(const std::string& base, BaseHeader& header, std::vector<Message>& out
         const std::uint32_t txtlen = get32(head + 64);
         if (m.attribute & attr_deleted) continue;
         if (std::uint64_t{offset} + msgheadersize + sublen > jhrsize) {
-            return bad("subfields cut off");
+            bad("subfields cut off");
+            continue;
         }
         std::string subs(sublen, '\0');
         if (sublen > 0 && !fullpread(f.jhr, subs.data(), sublen, offset + msgheadersize))
@@ -418,11 +419,13 @@ bool read(const std::string& base, BaseHeader& header, std::vector<Message>& out
             p += 8 + std::size_t{len};
         }
         if (!whole) {
-            return bad("bad subfield");
+            bad("bad subfield");
+            continue;
         }
         if (txtlen > 0) {
             if (std::uint64_t{txtoffset} + txtlen > jdtsize) {
-                return bad("text cut off");
+                bad("text cut off");
+                continue;
             }
             m.text.resize(txtlen);
             if (!fullpread(f.jdt, m.text.data(), txtlen, txtoffset))
@@ -431,6 +434,16 @@ bool read(const std::string& base, BaseHeader& header, std::vector<Message>& out
         out.push_back(std::move(m));
     }
     return true;
+}
+
+bool read(const std::string& base, BaseHeader& header, std::vector<Message>& out,
+          std::string* error) {
+    std::vector<Damage> damaged;
+    if (!readall(base, header, out, damaged, error)) return false;
+    if (damaged.empty()) return true;
+    out.clear();
+    return setfail(error, "message " + std::to_string(damaged.front().number) + ": " +
+                              damaged.front().why);
 }
 
 } // namespace jam

@@ -88,4 +88,15 @@ std::uint32_t post(const std::string& base, const Post& msg, std::string* error 
 bool read(const std::string& base, BaseHeader& header, std::vector<Message>& out,
           std::string* error = nullptr);
 
+// A message of the index that cannot be read whole.
+struct Damage {
+    std::uint32_t number = 0; // from its place in the index
+    std::string why;          // "text cut off", "bad subfield", ...
+};
+// As read, but a damaged message is listed in damaged (in index order) and
+// the others are still read. False only when the base itself cannot be
+// read: a file, the base header or the index.
+bool readall(const std::string& base, BaseHeader& header, std::vector<Message>& out,
+             std::vector<Damage>& damaged, std::string* error = nullptr);
+
 } // namespace jam

@@ -361,8 +361,11 @@ void expectconsistent(const std::string& base, const std::vector<std::string>& o
                       const std::string& where) {
     jam::BaseHeader hdr;
     std::vector<jam::Message> msgs;
+    std::vector<jam::Damage> damaged;
     std::string error;
-    ASSERT_TRUE(jam::read(base, hdr, msgs, &error)) << where << ": " << error;
+    ASSERT_TRUE(jam::readall(base, hdr, msgs, damaged, &error)) << where << ": " << error;
+    for (const auto& d : damaged)
+        ADD_FAILURE() << where << ": message " << d.number << " " << d.why;
     EXPECT_EQ(hdr.activemsgs, msgs.size()) << where;
     std::vector<std::string> subjects;
     bool victimseen = false;
@@ -608,4 +611,56 @@ TEST_F(JamTest, ALockHeldElsewhereIsWaitedForUpToTheLimitOnly) {
     EXPECT_EQ(jam::post(base, sample()), 2u);
     fileio::setlockwaiter(nullptr);
     EXPECT_EQ(w.waits, 0);
+}
+
+TEST_F(JamTest, ReadAllListsDamagedMessagesAndReadsTheOthers) {
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(jam::post(base, posted("Subject " + std::to_string(i), 20)),
+                  static_cast<std::uint32_t>(i));
+    const std::string jhr = tmp.read("msgbase/area1.jhr");
+    const std::string jdx = tmp.read("msgbase/area1.jdx");
+    const std::uint32_t h2 = le32(jdx, 8 + 4); // message 2's header
+    auto with32 = [&](std::size_t at, std::uint32_t v) {
+        std::string b = jhr;
+        put32(b, at, v);
+        return b;
+    };
+    struct Damage {
+        const char* what;
+        std::string jhr, jdx;
+        const char* why;
+    } cases[] = {
+        {"header signature", jhr.substr(0, h2) + "JAX" + jhr.substr(h2 + 3), jdx, "no header"},
+        {"index past the end", jhr,
+         jdx.substr(0, 12) + std::string("\x00\x00\x10\x00", 4) + jdx.substr(16), "no header"},
+        {"subfields cut off", with32(h2 + 8, 100000), jdx, "subfields cut off"},
+        {"bad subfield", with32(h2 + 76 + 4, 200), jdx, "bad subfield"},
+        {"text cut off", with32(h2 + 64, 5000), jdx, "text cut off"},
+    };
+    for (const auto& c : cases) {
+        tmp.write("msgbase/area1.jhr", c.jhr);
+        tmp.write("msgbase/area1.jdx", c.jdx);
+        jam::BaseHeader hdr;
+        std::vector<jam::Message> msgs;
+        std::vector<jam::Damage> damaged;
+        std::string error;
+        ASSERT_TRUE(jam::readall(base, hdr, msgs, damaged, &error)) << c.what << ": " << error;
+        ASSERT_EQ(msgs.size(), 2u) << c.what;
+        EXPECT_EQ(msgs[0].subject, "Subject 1") << c.what;
+        EXPECT_EQ(msgs[1].subject, "Subject 3") << c.what;
+        EXPECT_EQ(msgs[1].text, std::string(20, 'x') + "\r") << c.what;
+        ASSERT_EQ(damaged.size(), 1u) << c.what;
+        EXPECT_EQ(damaged[0].number, 2u) << c.what;
+        EXPECT_NE(damaged[0].why.find(c.why), std::string::npos)
+            << c.what << ": " << damaged[0].why;
+        // read() still refuses the base, naming the message.
+        EXPECT_FALSE(jam::read(base, hdr, msgs, &error)) << c.what;
+        EXPECT_NE(error.find("message 2"), std::string::npos) << error;
+    }
+    // What stops the base itself from being read still fails.
+    tmp.write("msgbase/area1.jhr", "XAM" + jhr.substr(3));
+    jam::BaseHeader hdr;
+    std::vector<jam::Message> msgs;
+    std::vector<jam::Damage> damaged;
+    EXPECT_FALSE(jam::readall(base, hdr, msgs, damaged));
 }

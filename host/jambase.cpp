@@ -446,4 +446,32 @@ bool read(const std::string& base, BaseHeader& header, std::vector<Message>& out
                               damaged.front().why);
 }
 
+bool audit(const std::string& base, bool mend, Audit& out, std::string* error) {
+    out = Audit{};
+    Files f;
+    if (!f.open(base, mend ? Access::Write : Access::Read, error)) return false;
+    unsigned char raw[baseheadersize];
+    if (!loadbaseheader(f, mend, out.header, raw, &out.headerwritten, error)) return false;
+    const std::uint64_t jdxsize = filesize(f.jdx);
+    out.records = jdxsize / indexsize;
+    out.tornbytes = static_cast<std::uint32_t>(jdxsize % indexsize);
+    if (!countlive(f, out.records, out.live, error)) return false;
+    if (!mend) return true;
+    if (out.tornbytes > 0) {
+        if (fileio::ftruncate(f.jdx, static_cast<off_t>(out.records * indexsize)) != 0 ||
+            fileio::fsync(f.jdx) != 0)
+            return setfail(error, errnotext("cannot cut the torn record off " + base + ".jdx"));
+        out.mended = true;
+    }
+    if (out.countoff()) {
+        BaseHeader h = out.header;
+        h.activemsgs = out.live;
+        h.modcounter += 1; // wraps to 0 after 0xffffffff
+        if (!writecounts(f, h, raw) || fileio::fsync(f.jhr) != 0)
+            return setfail(error, errnotext("cannot write " + base + ".jhr"));
+        out.mended = true;
+    }
+    return true;
+}
+
 } // namespace jam

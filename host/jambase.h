@@ -99,4 +99,21 @@ struct Damage {
 bool readall(const std::string& base, BaseHeader& header, std::vector<Message>& out,
              std::vector<Damage>& damaged, std::string* error = nullptr);
 
+// What audit found in a base.
+struct Audit {
+    BaseHeader header;           // as it was on disk
+    std::uint64_t records = 0;   // whole index records
+    std::uint32_t live = 0;      // of those, messages with a header that are not deleted
+    std::uint32_t tornbytes = 0; // bytes of a torn record at the end of the index
+    bool headerwritten = false;  // mend wrote the header of a base whose creation was cut short
+    bool mended = false;         // mend put ActiveMsgs or the index right
+    bool countoff() const { return header.activemsgs != live; }
+};
+// Counts the messages of an existing base under the JAM lock. With mend it
+// takes the write lock, cuts a torn record off the end of the index, and
+// rewrites ActiveMsgs (and ModCounter + 1) when it is not the count; the
+// files we own are brought to the data file mode. False with the reason in
+// *error when the base cannot be read or mended.
+bool audit(const std::string& base, bool mend, Audit& out, std::string* error = nullptr);
+
 } // namespace jam

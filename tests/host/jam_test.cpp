@@ -598,8 +598,10 @@ TEST_F(JamTest, ALockHeldElsewhereIsWaitedForUpToTheLimitOnly) {
         std::vector<jam::Message> msgs;
         EXPECT_FALSE(jam::read(base, hdr, msgs, &error));
         EXPECT_NE(error.find("held the lock"), std::string::npos) << error;
+        jam::Audit a;
+        EXPECT_FALSE(jam::audit(base, true, a, &error));
         fileio::setlockwaiter(nullptr);
-        EXPECT_EQ(w.waits, 2);
+        EXPECT_EQ(w.waits, 3);
         EXPECT_EQ(w.asked, 10000u);
     }
     EXPECT_EQ(tmp.read("msgbase/area1.jhr"), jhr);
@@ -663,4 +665,57 @@ TEST_F(JamTest, ReadAllListsDamagedMessagesAndReadsTheOthers) {
     std::vector<jam::Message> msgs;
     std::vector<jam::Damage> damaged;
     EXPECT_FALSE(jam::readall(base, hdr, msgs, damaged));
+}
+
+TEST_F(JamTest, AuditFindsAndMendsACountThatIsOffAndATornIndexRecord) {
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_NE(jam::post(base, posted("S" + std::to_string(i), 10)), 0u);
+    std::string jhr = tmp.read("msgbase/area1.jhr");
+    std::string jdx = tmp.read("msgbase/area1.jdx");
+    jdx.replace(8, 8, std::string(8, '\xff')); // message 2 deleted
+    put32(jhr, 12, 9);
+    const std::uint32_t mod = le32(jhr, 8);
+    tmp.write("msgbase/area1.jhr", jhr);
+    tmp.write("msgbase/area1.jdx", jdx + "\x01\x02\x03"); // a torn fourth record
+
+    jam::Audit a;
+    std::string error;
+    ASSERT_TRUE(jam::audit(base, false, a, &error)) << error;
+    EXPECT_EQ(a.header.activemsgs, 9u);
+    EXPECT_EQ(a.records, 3u);
+    EXPECT_EQ(a.live, 2u);
+    EXPECT_EQ(a.tornbytes, 3u);
+    EXPECT_TRUE(a.countoff());
+    EXPECT_FALSE(a.mended);
+    EXPECT_EQ(tmp.read("msgbase/area1.jhr"), jhr); // looking changes nothing
+
+    ASSERT_TRUE(jam::audit(base, true, a, &error)) << error;
+    EXPECT_TRUE(a.mended);
+    EXPECT_EQ(tmp.read("msgbase/area1.jdx"), jdx);
+    ASSERT_TRUE(jam::audit(base, false, a, &error)) << error;
+    EXPECT_FALSE(a.countoff());
+    EXPECT_EQ(a.tornbytes, 0u);
+    EXPECT_EQ(a.header.activemsgs, 2u);
+    EXPECT_EQ(a.header.modcounter, mod + 1);
+    // A sound base is left as it is.
+    const std::string before = tmp.read("msgbase/area1.jhr");
+    ASSERT_TRUE(jam::audit(base, true, a, &error)) << error;
+    EXPECT_FALSE(a.mended);
+    EXPECT_EQ(tmp.read("msgbase/area1.jhr"), before);
+}
+
+TEST_F(JamTest, ABaseWhoseCreationWasCutShortGetsItsHeader) {
+    ASSERT_TRUE(jam::create(base));
+    tmp.write("msgbase/area1.jhr", std::string(300, '\0')); // a header cut short
+    jam::Audit a;
+    EXPECT_FALSE(jam::audit(base, false, a));
+    ASSERT_TRUE(jam::audit(base, true, a));
+    EXPECT_TRUE(a.headerwritten);
+    EXPECT_EQ(tmp.read("msgbase/area1.jhr").size(), 1024u);
+    ASSERT_EQ(jam::post(base, sample()), 1u);
+    // With messages in it, a base without a whole header is not overwritten.
+    tmp.write("msgbase/area1.jhr", std::string(300, '\0'));
+    std::string error;
+    EXPECT_EQ(jam::post(base, sample(), &error), 0u);
+    EXPECT_EQ(tmp.read("msgbase/area1.jhr"), std::string(300, '\0'));
 }

@@ -76,5 +76,8 @@ std::string describeuser(const User& u, std::uint32_t number);
 std::string userline(const User& u, std::uint32_t number);
 // A message's header lines and its text, CR line ends shown as lines.
 std::string describemessage(const jam::Message& m);
+// The line that stands for a message that cannot be read whole:
+// "message 7: damaged (text cut off)".
+std::string damagedline(const jam::Damage& d);
 
 } // namespace orvbbs

@@ -85,6 +85,10 @@ int user(const std::string& dir, const std::string& name) {
     return 0;
 }
 
+std::string damagedline(const jam::Damage& d) {
+    return "message " + std::to_string(d.number) + ": damaged (" + printable(d.why) + ")";
+}
+
 int mail(const std::string& dir, int area) {
     BbsIni ini;
     std::string error;
@@ -97,17 +101,29 @@ int mail(const std::string& dir, int area) {
         std::printf("Area %d (%s)\n", number, printable(base).c_str());
         jam::BaseHeader hdr;
         std::vector<jam::Message> msgs;
+        std::vector<jam::Damage> damaged;
         if (!std::filesystem::exists(base + ".jhr")) {
             std::printf("no messages\n\n");
             continue;
         }
-        if (!jam::read(base, hdr, msgs, &error)) {
+        // A damaged message is named where it stands; the others are shown.
+        // Only a base that cannot be read at all makes the command fail.
+        if (!jam::readall(base, hdr, msgs, damaged, &error)) {
             status = problem("area " + std::to_string(number) + ": " + error);
             continue;
         }
-        std::printf("%zu messages\n\n", msgs.size());
-        for (const auto& m : msgs)
+        if (damaged.empty())
+            std::printf("%zu messages\n\n", msgs.size());
+        else
+            std::printf("%zu messages, %zu damaged\n\n", msgs.size(), damaged.size());
+        auto bad = damaged.begin();
+        for (const auto& m : msgs) {
+            for (; bad != damaged.end() && bad->number < m.number; ++bad)
+                std::printf("%s\n\n", damagedline(*bad).c_str());
             std::printf("%s\n", describemessage(m).c_str());
+        }
+        for (; bad != damaged.end(); ++bad)
+            std::printf("%s\n\n", damagedline(*bad).c_str());
     }
     return status;
 }

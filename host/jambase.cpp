@@ -194,10 +194,13 @@ std::uint32_t postfail(std::string* error, const std::string& what) {
     return 0;
 }
 
-// The directory holding the base's files, made with the directory mode.
+// The directory holding the base's files, made with the directory mode
+// when missing. One that is there is left as it is: it may be the BBS
+// directory itself or one a tosser shares (orvbbs check reports a loose one).
 bool makebasedir(const std::string& base, std::string* error) {
     const std::string dir = std::filesystem::path(base).parent_path().string();
-    return dir.empty() || fileio::makedirs(dir, error);
+    std::error_code ec;
+    return dir.empty() || std::filesystem::is_directory(dir, ec) || fileio::makedirs(dir, error);
 }
 
 } // namespace

@@ -521,6 +521,8 @@ TEST(JamModes, AnOldLooseBaseIsTightenedWhenPostedTo) {
     ASSERT_TRUE(jam::create(base));
     for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
         ASSERT_EQ(::chmod((base + ext).c_str(), 0644), 0);
+    // The directory is the sysop's once it is there (orvbbs check reports it).
+    ASSERT_EQ(::chmod(t.path("msgbase").c_str(), 0755), 0);
     // Reading changes nothing.
     jam::BaseHeader hdr;
     std::vector<jam::Message> msgs;
@@ -529,6 +531,7 @@ TEST(JamModes, AnOldLooseBaseIsTightenedWhenPostedTo) {
     ASSERT_EQ(jam::post(base, posted("One", 10)), 1u);
     for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
         EXPECT_EQ(modeof(base + ext), 0600u) << ext;
+    EXPECT_EQ(modeof(t.path("msgbase")), 0755u);
 }
 
 namespace {

@@ -23,6 +23,12 @@ int call(const std::string& dir, const std::string& name, const std::vector<std:
 int users(const std::string& dir);
 int user(const std::string& dir, const std::string& name);
 int mail(const std::string& dir, int area); // area 0: every area
+// Reports what is wrong in the BBS directory, one line each and a summary
+// line, on stdout; with repair mends what it can. 0 when nothing is wrong
+// or all of it was mended, 1 otherwise.
+int check(const std::string& dir, bool repair);
+// As check, the report into report instead of stdout.
+int check(const std::string& dir, bool repair, std::string& report);
 
 // The parts the commands are made of.
 
@@ -74,6 +80,10 @@ extern bool showglyphs; // on unless orvbbs's own terminal is not UTF-8
 std::string describeuser(const User& u, std::uint32_t number);
 // One line of the user list.
 std::string userline(const User& u, std::uint32_t number);
+// A language file cut short made whole: every field the bytes hold whole is
+// kept, and so is a text or number cut after its terminator; every other
+// field is the default.
+std::string mendlanguage(std::string_view bytes);
 // A message's header lines and its text, CR line ends shown as lines.
 std::string describemessage(const jam::Message& m);
 // The line that stands for a message that cannot be read whole:

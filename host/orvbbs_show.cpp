@@ -1,4 +1,5 @@
 // orvbbs init, users, user and mail.
+#include "fileio.h"
 #include "functies.h"
 #include "orvbbs.h"
 #include "userbase.h"
@@ -19,17 +20,26 @@ int problem(const std::string& what) {
     return 1;
 }
 
-// Writes text to path unless the file exists.
+// Writes text to path unless the file exists (bbs.ini, the sysop's file:
+// the umask's mode). A file that cannot be written whole is removed, so
+// the next init writes it again instead of keeping a part.
 bool writenew(const std::string& path, const std::string& text, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (errno == EEXIST) return true;
         error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (!ok) error = "cannot write " + path;
+    bool ok = fileio::writeall(fd, text.data(), text.size()) && fileio::fsync(fd) == 0;
+    std::string why = ok ? "" : fileio::errnotext();
+    if (!fileio::closefd(fd) && ok) {
+        ok = false;
+        why = fileio::errnotext();
+    }
+    if (!ok) {
+        ::unlink(path.c_str());
+        error = "cannot write " + path + ": " + why;
+    }
     return ok;
 }
 

@@ -1,11 +1,13 @@
 #include "orvbbs.h"
 
 #include "child_wait.h"
+#include "fileio.h"
 #include "tempdir.h"
 #include "test_session.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 
@@ -338,4 +340,19 @@ TEST_F(MailDir, OnlyABaseThatCannotBeReadFailsAndTheOtherAreasAreStillShown) {
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find("area 1: not a JAM base"), std::string::npos) << err;
     EXPECT_NE(out.find("Subject: In area two\n"), std::string::npos) << out;
+}
+
+TEST(OrvbbsInit, ABbsIniThatCannotBeWrittenWholeIsNotLeftHalfWritten) {
+    TempDir t;
+    const std::string dir = t.path("bbs");
+    fileio::planfault(1, fileio::Fault::Fail, ENOSPC); // the write of bbs.ini
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(init(dir), 1);
+    fileio::clearfault();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(t.path("bbs/bbs.ini")));
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(init(dir), 0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(t.read("bbs/bbs.ini"), BbsIni::defaulttext());
 }

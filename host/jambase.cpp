@@ -1,5 +1,7 @@
 #include "jambase.h"
 
+#include "fileio.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,14 +19,8 @@ constexpr std::size_t msgheadersize = 76;
 constexpr std::size_t indexsize = 8;
 constexpr std::size_t subfieldmax = 100; // sender, receiver and subject
 constexpr std::uint32_t none = 0xffffffffu;
-
-#ifdef F_OFD_SETLKW
-constexpr int cmd_setlkw = F_OFD_SETLKW;
-constexpr int cmd_setlk = F_OFD_SETLK;
-#else
-constexpr int cmd_setlkw = F_SETLKW;
-constexpr int cmd_setlk = F_SETLK;
-#endif
+// ModCounter and ActiveMsgs, side by side in the base header.
+constexpr std::size_t countsoffset = 8;
 
 void put32(unsigned char* p, std::uint32_t v) {
     p[0] = static_cast<unsigned char>(v);
@@ -56,29 +52,13 @@ bool setfail(std::string* error, const std::string& what) {
     return false;
 }
 
+// Reads exactly n bytes at at; end of file first is an error (EIO).
 bool fullpread(int fd, void* out, std::size_t n, std::uint64_t at) {
-    auto* p = static_cast<unsigned char*>(out);
     std::size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(at + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            if (r == 0) errno = EIO;
-            return false;
-        }
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-bool fullpwrite(int fd, const void* in, std::size_t n, std::uint64_t at) {
-    const auto* p = static_cast<const unsigned char*>(in);
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pwrite(fd, p + done, n - done, static_cast<off_t>(at + done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        done += static_cast<std::size_t>(r);
+    if (!fileio::preadall(fd, out, n, static_cast<off_t>(at), got)) return false;
+    if (got != n) {
+        errno = EIO;
+        return false;
     }
     return true;
 }
@@ -88,43 +68,42 @@ std::uint64_t filesize(int fd) {
     return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-// The four files of one base, open, with the JAM lock held while alive.
+enum class Access { Read, Write };
+
+// The files of one base, open, with the JAM lock held while alive.
 class Files {
   public:
     int jhr = -1, jdt = -1, jdx = -1, jlr = -1;
 
+    Files() = default;
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
     ~Files() {
-        if (locked) {
-            struct flock fl {};
-            fl.l_type = F_UNLCK;
-            fl.l_whence = SEEK_SET;
-            fl.l_start = 0;
-            fl.l_len = 1;
-            ::fcntl(jhr, cmd_setlk, &fl);
-        }
+        if (locked) fileio::unlockrange(jhr, 0, 1);
+        // What was written is synced by then, or was never posted: a close
+        // that reports an error changes nothing.
         for (int fd : {jhr, jdt, jdx, jlr})
-            if (fd >= 0) ::close(fd);
+            fileio::closefd(fd);
     }
 
-    // forwrite: open read-write, creating missing files, and take the write
-    // lock; otherwise open read-only and take a shared lock.
-    bool open(const std::string& base, bool forwrite, std::string* error) {
-        int flags = forwrite ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+    // Write: open all four read-write, creating missing ones with the data
+    // file mode and bringing ours to it, and take the write lock. Read:
+    // open the three a reader needs read-only and take a shared lock.
+    bool open(const std::string& base, Access how, std::string* error) {
+        const bool forwrite = how == Access::Write;
+        const int flags = forwrite ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
         int* fds[] = {&jhr, &jdt, &jdx, &jlr};
         const char* exts[] = {".jhr", ".jdt", ".jdx", ".jlr"};
         for (int i = 0; i < 4; ++i) {
             if (!forwrite && i == 3) break; // readers need no last-read pointers
-            std::string path = base + exts[i];
-            *fds[i] = ::open(path.c_str(), flags, 0600);
+            const std::string path = base + exts[i];
+            *fds[i] = ::open(path.c_str(), flags, fileio::modes().file);
             if (*fds[i] < 0) return setfail(error, errnotext("cannot open " + path));
+            if (forwrite) fileio::tighten(*fds[i]);
         }
-        struct flock fl {};
-        fl.l_type = forwrite ? F_WRLCK : F_RDLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = 0;
-        fl.l_len = 1;
-        while (::fcntl(jhr, cmd_setlkw, &fl) != 0)
-            if (errno != EINTR) return setfail(error, errnotext("cannot lock " + base + ".jhr"));
+        const fileio::LockResult r = fileio::lockrange(jhr, forwrite ? F_WRLCK : F_RDLCK, 0, 1);
+        if (r != fileio::LockResult::Locked)
+            return setfail(error, base + ".jhr: " + fileio::lockfailure(r));
         locked = true;
         return true;
     }
@@ -143,18 +122,23 @@ void encodebaseheader(const BaseHeader& h, unsigned char* p) {
     put32(p + 20, h.basemsgnum);
 }
 
-// Reads the base header; writes a new one first when forwrite and the .jhr
-// is empty (a base created just now).
-bool loadbaseheader(Files& f, bool forwrite, BaseHeader& h, unsigned char* raw,
+// Reads the base header. When forwrite and the .jhr holds no whole header
+// while the base holds nothing else (a base created just now, or one whose
+// creation was cut short), a new header is written and synced first;
+// *wrote then says so.
+bool loadbaseheader(Files& f, bool forwrite, BaseHeader& h, unsigned char* raw, bool* wrote,
                     std::string* error) {
-    std::uint64_t size = filesize(f.jhr);
-    if (size == 0 && forwrite) {
+    const std::uint64_t size = filesize(f.jhr);
+    if (size < baseheadersize && forwrite && filesize(f.jdt) == 0 && filesize(f.jdx) == 0) {
         h = BaseHeader{};
         h.datecreated = localstamp(std::time(nullptr));
         h.modcounter = 1;
         encodebaseheader(h, raw);
-        if (!fullpwrite(f.jhr, raw, baseheadersize, 0))
+        if (!fileio::pwriteall(f.jhr, raw, baseheadersize, 0))
             return setfail(error, errnotext("cannot write the base header"));
+        if (fileio::fsync(f.jhr) != 0)
+            return setfail(error, errnotext("cannot sync the base header"));
+        if (wrote) *wrote = true;
         return true;
     }
     if (size < baseheadersize || !fullpread(f.jhr, raw, baseheadersize, 0) || !signature(raw))
@@ -163,6 +147,35 @@ bool loadbaseheader(Files& f, bool forwrite, BaseHeader& h, unsigned char* raw,
     h.modcounter = get32(raw + 8);
     h.activemsgs = get32(raw + 12);
     h.basemsgnum = get32(raw + 20);
+    return true;
+}
+
+// Rewrites ModCounter and ActiveMsgs of the base header from h.
+bool writecounts(Files& f, const BaseHeader& h, unsigned char* raw) {
+    put32(raw + 8, h.modcounter);
+    put32(raw + 12, h.activemsgs);
+    return fileio::pwriteall(f.jhr, raw + countsoffset, 8, countsoffset);
+}
+
+// The messages of the first records of the index that are not deleted:
+// records that point at a header with its signature whose attribute lacks
+// DELETED. False (reason in *error) when a file cannot be read.
+bool countlive(Files& f, std::uint64_t records, std::uint32_t& live, std::string* error) {
+    live = 0;
+    std::string index(records * indexsize, '\0');
+    if (records > 0 && !fullpread(f.jdx, index.data(), index.size(), 0))
+        return setfail(error, errnotext("cannot read the index"));
+    const std::uint64_t jhrsize = filesize(f.jhr);
+    for (std::uint64_t i = 0; i < records; ++i) {
+        const auto* rec = reinterpret_cast<const unsigned char*>(index.data()) + i * indexsize;
+        const std::uint32_t offset = get32(rec + 4);
+        if (get32(rec) == none && offset == none) continue; // a deleted message
+        if (std::uint64_t{offset} + msgheadersize > jhrsize) continue;
+        unsigned char head[msgheadersize];
+        if (!fullpread(f.jhr, head, msgheadersize, offset))
+            return setfail(error, errnotext("cannot read the message headers"));
+        if (signature(head) && (get32(head + 52) & attr_deleted) == 0) ++live;
+    }
     return true;
 }
 
@@ -181,12 +194,13 @@ std::uint32_t postfail(std::string* error, const std::string& what) {
     return 0;
 }
 
-bool makedirs(const std::string& base, std::string* error) {
-    std::filesystem::path dir = std::filesystem::path(base).parent_path();
+// The directory holding the base's files, made with the directory mode
+// when missing. One that is there is left as it is: it may be the BBS
+// directory itself or one a tosser shares (orvbbs check reports a loose one).
+bool makebasedir(const std::string& base, std::string* error) {
+    const std::string dir = std::filesystem::path(base).parent_path().string();
     std::error_code ec;
-    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    if (ec) return setfail(error, "cannot create " + dir.string() + ": " + ec.message());
-    return true;
+    return dir.empty() || std::filesystem::is_directory(dir, ec) || fileio::makedirs(dir, error);
 }
 
 } // namespace
@@ -228,43 +242,62 @@ std::string crlines(std::string_view text) {
 }
 
 bool create(const std::string& base, std::string* error) {
-    if (!makedirs(base, error)) return false;
+    if (!makebasedir(base, error)) return false;
     Files f;
-    if (!f.open(base, true, error)) return false;
+    if (!f.open(base, Access::Write, error)) return false;
     BaseHeader h;
     unsigned char raw[baseheadersize];
-    return loadbaseheader(f, true, h, raw, error);
+    return loadbaseheader(f, true, h, raw, nullptr, error);
 }
 
 std::uint32_t post(const std::string& base, const Post& msg, std::string* error) {
-    if (!makedirs(base, error)) return 0;
+    if (!makebasedir(base, error)) return 0;
     Files f;
-    if (!f.open(base, true, error)) return 0;
+    if (!f.open(base, Access::Write, error)) return 0;
     BaseHeader h;
     unsigned char raw[baseheadersize];
-    if (!loadbaseheader(f, true, h, raw, error)) return 0;
+    if (!loadbaseheader(f, true, h, raw, nullptr, error)) return 0;
 
-    // The text, at the end of the .jdt.
-    std::string text = crlines(msg.text);
-    std::uint64_t textoffset = filesize(f.jdt);
-    if (textoffset > 0xffffffffu || text.size() > 0xffffffffu - textoffset)
+    // Where everything goes: the ends of the .jdt and .jhr, and the index
+    // record after the last whole one. A torn last index record (a poster
+    // that died half-way) is overwritten: its message was never posted.
+    const std::uint64_t textoffset = filesize(f.jdt);
+    const std::uint64_t headoffset = filesize(f.jhr);
+    const std::uint64_t records = filesize(f.jdx) / indexsize;
+    const std::string text = crlines(msg.text);
+    if (textoffset > 0xffffffffu || text.size() > 0xffffffffu - textoffset ||
+        headoffset > 0xffffffffu || std::uint64_t{h.basemsgnum} + records > 0xffffffffu)
         return postfail(error, "the message base is full");
-    if (!text.empty() && !fullpwrite(f.jdt, text.data(), text.size(), textoffset))
-        return postfail(error, errnotext("cannot write " + base + ".jdt"));
+    const auto number = static_cast<std::uint32_t>(h.basemsgnum + records);
 
-    // The message number from the index size. A torn last index record (a
-    // poster that died half-way) is overwritten: its message was never
-    // counted in the base header.
-    std::uint64_t indexcount = filesize(f.jdx) / indexsize;
-    std::uint32_t number = static_cast<std::uint32_t>(indexcount + h.basemsgnum);
+    // ActiveMsgs is taken as it stands only when it is the number of index
+    // records; otherwise (deleted messages, a post cut short after its
+    // index record, a foreign base's impossible count) the messages are
+    // counted. A count that was wrong is put right before anything else is
+    // written, so that whatever happens to this post, ActiveMsgs on disk
+    // stays below the index records until the post is whole, and the next
+    // poster counts again.
+    std::uint32_t active = h.activemsgs;
+    if (active != records) {
+        std::uint32_t live = 0;
+        if (!countlive(f, records, live, error)) return 0;
+        if (live != active) {
+            h.activemsgs = live;
+            h.modcounter += 1; // wraps to 0 after 0xffffffff
+            if (!writecounts(f, h, raw))
+                return postfail(error, errnotext("cannot write " + base + ".jhr"));
+        }
+        active = live;
+    }
 
     std::string subfields;
     addsubfield(subfields, sub_sendername, msg.from);
     addsubfield(subfields, sub_receivername, msg.to);
     addsubfield(subfields, sub_subject, msg.subject);
 
-    std::uint32_t when = localstamp(msg.when ? msg.when : std::time(nullptr));
-    std::uint32_t attribute = attr_local | attr_typelocal | (msg.isprivate ? attr_private : 0);
+    const std::uint32_t when = localstamp(msg.when ? msg.when : std::time(nullptr));
+    const std::uint32_t attribute =
+        attr_local | attr_typelocal | (msg.isprivate ? attr_private : 0);
     unsigned char head[msgheadersize] = {};
     head[0] = 'J', head[1] = 'A', head[2] = 'M', head[3] = 0;
     put16(head + 4, 1);
@@ -278,77 +311,106 @@ std::uint32_t post(const std::string& base, const Post& msg, std::string* error)
     put32(head + 60, text.empty() ? 0 : static_cast<std::uint32_t>(textoffset));
     put32(head + 64, static_cast<std::uint32_t>(text.size()));
     put32(head + 68, none); // no password
-
-    std::uint64_t headoffset = filesize(f.jhr);
-    if (headoffset > 0xffffffffu) return postfail(error, "the message base is full");
     std::string whole(reinterpret_cast<const char*>(head), msgheadersize);
     whole += subfields;
-    if (!fullpwrite(f.jhr, whole.data(), whole.size(), headoffset))
-        return postfail(error, errnotext("cannot write " + base + ".jhr"));
+
+    // A failure before the message is indexed cuts the files back to where
+    // they ended (nothing else writes them while we hold the lock); should
+    // that fail too, what is left is unindexed and harmless.
+    auto fail = [&](const std::string& what, bool indexwritten) {
+        const std::string why = errnotext(what);
+        fileio::ftruncate(f.jdt, static_cast<off_t>(textoffset));
+        fileio::ftruncate(f.jhr, static_cast<off_t>(headoffset));
+        if (indexwritten) fileio::ftruncate(f.jdx, static_cast<off_t>(records * indexsize));
+        return postfail(error, why);
+    };
+    if (!text.empty() &&
+        !fileio::pwriteall(f.jdt, text.data(), text.size(), static_cast<off_t>(textoffset)))
+        return fail("cannot write " + base + ".jdt", false);
+    if (!fileio::pwriteall(f.jhr, whole.data(), whole.size(), static_cast<off_t>(headoffset)))
+        return fail("cannot write " + base + ".jhr", false);
+    // The text and header are on disk before an index record points at
+    // them, so not even a power cut leaves an index record without its
+    // message.
+    if (!text.empty() && fileio::fsync(f.jdt) != 0)
+        return fail("cannot sync " + base + ".jdt", false);
+    if (fileio::fsync(f.jhr) != 0) return fail("cannot sync " + base + ".jhr", false);
 
     unsigned char index[indexsize];
     put32(index, namecrc(msg.to));
     put32(index + 4, static_cast<std::uint32_t>(headoffset));
-    if (!fullpwrite(f.jdx, index, indexsize, indexcount * indexsize))
-        return postfail(error, errnotext("cannot write " + base + ".jdx"));
+    if (!fileio::pwriteall(f.jdx, index, indexsize, static_cast<off_t>(records * indexsize)))
+        return fail("cannot write " + base + ".jdx", true);
+    if (fileio::fsync(f.jdx) != 0) return fail("cannot sync " + base + ".jdx", true);
 
-    h.activemsgs += 1;
+    // Posted. Should the base header not take the new count, ActiveMsgs
+    // stays one below the index records, and the next poster counts again.
+    h.activemsgs = active + 1;
     h.modcounter += 1; // wraps to 0 after 0xffffffff
-    put32(raw + 8, h.modcounter);
-    put32(raw + 12, h.activemsgs);
-    if (!fullpwrite(f.jhr, raw, baseheadersize, 0))
-        return postfail(error, errnotext("cannot write " + base + ".jhr"));
+    writecounts(f, h, raw);
     return number;
 }
 
-bool read(const std::string& base, BaseHeader& header, std::vector<Message>& out,
-          std::string* error) {
+bool readall(const std::string& base, BaseHeader& header, std::vector<Message>& out,
+             std::vector<Damage>& damaged, std::string* error) {
     out.clear();
+    damaged.clear();
     Files f;
-    if (!f.open(base, false, error)) return false;
+    if (!f.open(base, Access::Read, error)) return false;
     unsigned char raw[baseheadersize];
-    if (!loadbaseheader(f, false, header, raw, error)) return false;
+    if (!loadbaseheader(f, false, header, raw, nullptr, error)) return false;
 
-    std::uint64_t jhrsize = filesize(f.jhr);
-    std::uint64_t jdtsize = filesize(f.jdt);
-    std::uint64_t count = filesize(f.jdx) / indexsize;
+    const std::uint64_t jhrsize = filesize(f.jhr);
+    const std::uint64_t jdtsize = filesize(f.jdt);
+    const std::uint64_t count = filesize(f.jdx) / indexsize;
     std::string index(count * indexsize, '\0');
     if (count > 0 && !fullpread(f.jdx, index.data(), index.size(), 0))
         return setfail(error, errnotext("cannot read " + base + ".jdx"));
 
     for (std::uint64_t i = 0; i < count; ++i) {
         const auto* rec = reinterpret_cast<const unsigned char*>(index.data()) + i * indexsize;
-        std::uint32_t usercrc = get32(rec);
-        std::uint32_t offset = get32(rec + 4);
+        const std::uint32_t usercrc = get32(rec);
+        const std::uint32_t offset = get32(rec + 4);
         if (usercrc == none && offset == none) continue; // a deleted message
+        const auto place = static_cast<std::uint32_t>(header.basemsgnum + i);
+        auto bad = [&](std::string why) { damaged.push_back({place, std::move(why)}); };
         unsigned char head[msgheadersize];
-        if (std::uint64_t{offset} + msgheadersize > jhrsize ||
-            !fullpread(f.jhr, head, msgheadersize, offset) || !signature(head))
-            return setfail(error, "message " + std::to_string(header.basemsgnum + i) +
-                                      ": no header at offset " + std::to_string(offset));
+        if (std::uint64_t{offset} + msgheadersize > jhrsize) {
+            bad("no header at offset " + std::to_string(offset));
+            continue;
+        }
+        if (!fullpread(f.jhr, head, msgheadersize, offset))
+            return setfail(error, errnotext("cannot read " + base + ".jhr"));
+        if (!signature(head)) {
+            bad("no header at offset " + std::to_string(offset));
+            continue;
+        }
         Message m;
         m.usercrc = usercrc;
-        std::uint32_t sublen = get32(head + 8);
+        const std::uint32_t sublen = get32(head + 8);
         m.datewritten = get32(head + 36);
         m.datereceived = get32(head + 40);
         m.number = get32(head + 48);
         m.attribute = get32(head + 52);
-        std::uint32_t txtoffset = get32(head + 60);
-        std::uint32_t txtlen = get32(head + 64);
+        const std::uint32_t txtoffset = get32(head + 60);
+        const std::uint32_t txtlen = get32(head + 64);
         if (m.attribute & attr_deleted) continue;
-        if (std::uint64_t{offset} + msgheadersize + sublen > jhrsize)
-            return setfail(error, "message " + std::to_string(m.number) + ": subfields cut off");
+        if (std::uint64_t{offset} + msgheadersize + sublen > jhrsize) {
+            bad("subfields cut off");
+            continue;
+        }
         std::string subs(sublen, '\0');
         if (sublen > 0 && !fullpread(f.jhr, subs.data(), sublen, offset + msgheadersize))
             return setfail(error, errnotext("cannot read " + base + ".jhr"));
+        bool whole = true;
         for (std::size_t p = 0; p < subs.size();) {
-            if (subs.size() - p < 8)
-                return setfail(error, "message " + std::to_string(m.number) + ": bad subfield");
             const auto* s = reinterpret_cast<const unsigned char*>(subs.data()) + p;
-            std::uint16_t id = get16(s);
-            std::uint32_t len = get32(s + 4);
-            if (len > subs.size() - p - 8)
-                return setfail(error, "message " + std::to_string(m.number) + ": bad subfield");
+            const std::uint32_t len = subs.size() - p < 8 ? 0 : get32(s + 4);
+            if (subs.size() - p < 8 || len > subs.size() - p - 8) {
+                whole = false;
+                break;
+            }
+            const std::uint16_t id = get16(s);
             Subfield sf{id, subs.substr(p + 8, len)};
             if (id == sub_sendername)
                 m.from = sf.data;
@@ -359,14 +421,58 @@ bool read(const std::string& base, BaseHeader& header, std::vector<Message>& out
             m.subfields.push_back(std::move(sf));
             p += 8 + std::size_t{len};
         }
+        if (!whole) {
+            bad("bad subfield");
+            continue;
+        }
         if (txtlen > 0) {
-            if (std::uint64_t{txtoffset} + txtlen > jdtsize)
-                return setfail(error, "message " + std::to_string(m.number) + ": text cut off");
+            if (std::uint64_t{txtoffset} + txtlen > jdtsize) {
+                bad("text cut off");
+                continue;
+            }
             m.text.resize(txtlen);
             if (!fullpread(f.jdt, m.text.data(), txtlen, txtoffset))
                 return setfail(error, errnotext("cannot read " + base + ".jdt"));
         }
         out.push_back(std::move(m));
+    }
+    return true;
+}
+
+bool read(const std::string& base, BaseHeader& header, std::vector<Message>& out,
+          std::string* error) {
+    std::vector<Damage> damaged;
+    if (!readall(base, header, out, damaged, error)) return false;
+    if (damaged.empty()) return true;
+    out.clear();
+    return setfail(error, "message " + std::to_string(damaged.front().number) + ": " +
+                              damaged.front().why);
+}
+
+bool audit(const std::string& base, bool mend, Audit& out, std::string* error) {
+    out = Audit{};
+    Files f;
+    if (!f.open(base, mend ? Access::Write : Access::Read, error)) return false;
+    unsigned char raw[baseheadersize];
+    if (!loadbaseheader(f, mend, out.header, raw, &out.headerwritten, error)) return false;
+    const std::uint64_t jdxsize = filesize(f.jdx);
+    out.records = jdxsize / indexsize;
+    out.tornbytes = static_cast<std::uint32_t>(jdxsize % indexsize);
+    if (!countlive(f, out.records, out.live, error)) return false;
+    if (!mend) return true;
+    if (out.tornbytes > 0) {
+        if (fileio::ftruncate(f.jdx, static_cast<off_t>(out.records * indexsize)) != 0 ||
+            fileio::fsync(f.jdx) != 0)
+            return setfail(error, errnotext("cannot cut the torn record off " + base + ".jdx"));
+        out.mended = true;
+    }
+    if (out.countoff()) {
+        BaseHeader h = out.header;
+        h.activemsgs = out.live;
+        h.modcounter += 1; // wraps to 0 after 0xffffffff
+        if (!writecounts(f, h, raw) || fileio::fsync(f.jhr) != 0)
+            return setfail(error, errnotext("cannot write " + base + ".jhr"));
+        out.mended = true;
     }
     return true;
 }

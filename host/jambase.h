@@ -2,10 +2,21 @@
 // and base.jlr (last-read pointers).
 //
 // Posting holds the JAM lock (a write lock on the first byte of the .jhr,
-// waited for) from reading the base header to rewriting it, and writes in
-// the usual order: text, message header with subfields, index record, base
-// header. So posters in several processes or threads never lose a message
-// and readers that follow the same lock see whole messages only.
+// waited for at most the lock limit) from reading the base header to
+// rewriting it, and writes in the usual order: text, message header with
+// subfields, index record, base header. So posters in several processes or
+// threads never lose a message and readers that follow the same lock see
+// whole messages only.
+//
+// The index record is the point where a message is posted: the text and
+// the header are synced before it is written, and a post that fails or is
+// killed before it leaves at most unindexed bytes at the ends of the .jdt
+// and .jhr (a failing post cuts them off again). The base header's
+// ActiveMsgs is rewritten last, so a post cut short after the index record
+// leaves it one short; a poster therefore trusts ActiveMsgs only when it
+// equals the number of index records (a base without deleted messages) and
+// otherwise counts the messages again under the lock. Every write goes
+// through the fileio seam; the files get the data file mode.
 #pragma once
 
 #include <cstdint>
@@ -76,5 +87,33 @@ std::uint32_t post(const std::string& base, const Post& msg, std::string* error 
 // inconsistent (a header without its signature, a text out of range).
 bool read(const std::string& base, BaseHeader& header, std::vector<Message>& out,
           std::string* error = nullptr);
+
+// A message of the index that cannot be read whole.
+struct Damage {
+    std::uint32_t number = 0; // from its place in the index
+    std::string why;          // "text cut off", "bad subfield", ...
+};
+// As read, but a damaged message is listed in damaged (in index order) and
+// the others are still read. False only when the base itself cannot be
+// read: a file, the base header or the index.
+bool readall(const std::string& base, BaseHeader& header, std::vector<Message>& out,
+             std::vector<Damage>& damaged, std::string* error = nullptr);
+
+// What audit found in a base.
+struct Audit {
+    BaseHeader header;           // as it was on disk
+    std::uint64_t records = 0;   // whole index records
+    std::uint32_t live = 0;      // of those, messages with a header that are not deleted
+    std::uint32_t tornbytes = 0; // bytes of a torn record at the end of the index
+    bool headerwritten = false;  // mend wrote the header of a base whose creation was cut short
+    bool mended = false;         // mend put ActiveMsgs or the index right
+    bool countoff() const { return header.activemsgs != live; }
+};
+// Counts the messages of an existing base under the JAM lock. With mend it
+// takes the write lock, cuts a torn record off the end of the index, and
+// rewrites ActiveMsgs (and ModCounter + 1) when it is not the count; the
+// files we own are brought to the data file mode. False with the reason in
+// *error when the base cannot be read or mended.
+bool audit(const std::string& base, bool mend, Audit& out, std::string* error = nullptr);
 
 } // namespace jam

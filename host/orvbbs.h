@@ -23,6 +23,12 @@ int call(const std::string& dir, const std::string& name, const std::vector<std:
 int users(const std::string& dir);
 int user(const std::string& dir, const std::string& name);
 int mail(const std::string& dir, int area); // area 0: every area
+// Reports what is wrong in the BBS directory, one line each and a summary
+// line, on stdout; with repair mends what it can. 0 when nothing is wrong
+// or all of it was mended, 1 otherwise.
+int check(const std::string& dir, bool repair);
+// As check, the report into report instead of stdout.
+int check(const std::string& dir, bool repair, std::string& report);
 
 // The parts the commands are made of.
 
@@ -59,10 +65,14 @@ std::string badname(std::string_view name);
 std::int64_t logon(UserBase& users, std::string_view name, const BbsIni& ini, Date today,
                    bool ansi);
 // What earlier runs kept for the sysop (pending caller records in the node
-// directories, unsent messages and report blocks): one line each in
-// findings; with repair, applied and sent. True when nothing is left.
-bool checkkept(const std::string& dir, const BbsIni& ini, bool repair,
-               std::vector<std::string>& findings);
+// directories, unsent messages and report blocks), one finding each; with
+// repair, applied and sent.
+struct KeptFinding {
+    std::string what;
+    bool repaired = false;
+    std::string how; // what was done, or why nothing could be
+};
+std::vector<KeptFinding> keptfindings(const std::string& dir, const BbsIni& ini, bool repair);
 // Counts the call in the record: one more call, last called today.
 void logoff(User& u, Date today);
 
@@ -79,7 +89,14 @@ extern bool showglyphs; // on unless orvbbs's own terminal is not UTF-8
 std::string describeuser(const User& u, std::uint32_t number);
 // One line of the user list.
 std::string userline(const User& u, std::uint32_t number);
+// A language file cut short made whole: every field the bytes hold whole is
+// kept, and so is a text or number cut after its terminator; every other
+// field is the default.
+std::string mendlanguage(std::string_view bytes);
 // A message's header lines and its text, CR line ends shown as lines.
 std::string describemessage(const jam::Message& m);
+// The line that stands for a message that cannot be read whole:
+// "message 7: damaged (text cut off)".
+std::string damagedline(const jam::Damage& d);
 
 } // namespace orvbbs

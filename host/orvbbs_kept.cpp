@@ -43,9 +43,8 @@ bool sendunsent(const std::string& dir, const BbsIni& ini, const kept::Unsent& u
 
 } // namespace
 
-bool checkkept(const std::string& dir, const BbsIni& ini, bool repair,
-               std::vector<std::string>& findings) {
-    bool clean = true;
+std::vector<KeptFinding> keptfindings(const std::string& dir, const BbsIni& ini, bool repair) {
+    std::vector<KeptFinding> findings;
     const kept::Context where{dir, 0, "orvbbs check"};
 
     std::error_code ec;
@@ -56,35 +55,28 @@ bool checkkept(const std::string& dir, const BbsIni& ini, bool repair,
         kept::Pending p;
         std::string error;
         if (!kept::readpending(pending, p, &error)) {
-            if (!error.empty()) {
-                findings.push_back(node + "/orvanel.pending: " + error);
-                clean = false;
-            }
+            if (!error.empty()) findings.push_back({node + "/orvanel.pending: " + error, false, ""});
             continue;
         }
         const std::string what = node + "/orvanel.pending: changes to user " +
                                  std::to_string(p.record) + " not yet in users.dat";
         if (!repair) {
-            findings.push_back(what);
-            clean = false;
+            findings.push_back({what, false, ""});
             continue;
         }
         UserBase users;
         if (users.open(joinpath(dir, "users.dat")) &&
-            applypending(users, entry.path().string(), where)) {
-            findings.push_back(what + ": applied");
-        } else {
-            findings.push_back(what + ": cannot be applied (see orvanel.log)");
-            clean = false;
-        }
+            applypending(users, entry.path().string(), where))
+            findings.push_back({what, true, "applied"});
+        else
+            findings.push_back({what, false, "cannot be applied (see orvanel.log)"});
     }
 
     for (const std::string& path : kept::listunsent(dir)) {
         kept::Unsent u;
         std::string error;
         if (!kept::read(path, u, &error)) {
-            findings.push_back(name(path) + ": " + error);
-            clean = false;
+            findings.push_back({name(path) + ": " + error, false, "mend or remove it by hand"});
             continue;
         }
         const std::string what = name(path) + ": " +
@@ -93,20 +85,18 @@ bool checkkept(const std::string& dir, const BbsIni& ini, bool repair,
                                             : std::string("report block for ORVANEL.NEW")) +
                                  " not sent (" + u.why + ")";
         if (!repair) {
-            findings.push_back(what);
-            clean = false;
+            findings.push_back({what, false, ""});
             continue;
         }
         if (sendunsent(dir, ini, u, error)) {
             ::unlink(path.c_str());
             kept::log(where, name(path) + " sent");
-            findings.push_back(what + ": sent");
+            findings.push_back({what, true, "sent"});
         } else {
-            findings.push_back(what + ": still not sent (" + error + ")");
-            clean = false;
+            findings.push_back({what, false, "still not sent (" + error + ")"});
         }
     }
-    return clean;
+    return findings;
 }
 
 } // namespace orvbbs

@@ -15,7 +15,8 @@ int usage() {
                "       orvbbs call [--ascii] DIR NAME [ARG...]\n"
                "       orvbbs users DIR\n"
                "       orvbbs user DIR NAME\n"
-               "       orvbbs mail DIR [AREA]\n",
+               "       orvbbs mail DIR [AREA]\n"
+               "       orvbbs check DIR [--repair]\n",
                stderr);
     return 2;
 }
@@ -48,6 +49,21 @@ int main(int argc, char** argv) {
             area = static_cast<int>(v);
         }
         return orvbbs::mail(a[1], area);
+    }
+    if (cmd == "check" && (a.size() == 2 || a.size() == 3)) {
+        // --repair before or after the directory.
+        bool repair = false;
+        std::string dir;
+        for (std::size_t i = 1; i < a.size(); ++i) {
+            if (a[i] == "--repair" && !repair)
+                repair = true;
+            else if (dir.empty() && a[i] != "--repair")
+                dir = a[i];
+            else
+                return usage();
+        }
+        if (dir.empty()) return usage();
+        return orvbbs::check(dir, repair);
     }
     return usage();
 }

@@ -1,4 +1,5 @@
 // orvbbs init, users, user and mail.
+#include "fileio.h"
 #include "functies.h"
 #include "orvbbs.h"
 #include "userbase.h"
@@ -19,17 +20,26 @@ int problem(const std::string& what) {
     return 1;
 }
 
-// Writes text to path unless the file exists.
+// Writes text to path unless the file exists (bbs.ini, the sysop's file:
+// the umask's mode). A file that cannot be written whole is removed, so
+// the next init writes it again instead of keeping a part.
 bool writenew(const std::string& path, const std::string& text, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (errno == EEXIST) return true;
         error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (!ok) error = "cannot write " + path;
+    bool ok = fileio::writeall(fd, text.data(), text.size()) && fileio::fsync(fd) == 0;
+    std::string why = ok ? "" : fileio::errnotext();
+    if (!fileio::closefd(fd) && ok) {
+        ok = false;
+        why = fileio::errnotext();
+    }
+    if (!ok) {
+        ::unlink(path.c_str());
+        error = "cannot write " + path + ": " + why;
+    }
     return ok;
 }
 
@@ -85,6 +95,10 @@ int user(const std::string& dir, const std::string& name) {
     return 0;
 }
 
+std::string damagedline(const jam::Damage& d) {
+    return "message " + std::to_string(d.number) + ": damaged (" + printable(d.why) + ")";
+}
+
 int mail(const std::string& dir, int area) {
     BbsIni ini;
     std::string error;
@@ -97,17 +111,29 @@ int mail(const std::string& dir, int area) {
         std::printf("Area %d (%s)\n", number, printable(base).c_str());
         jam::BaseHeader hdr;
         std::vector<jam::Message> msgs;
+        std::vector<jam::Damage> damaged;
         if (!std::filesystem::exists(base + ".jhr")) {
             std::printf("no messages\n\n");
             continue;
         }
-        if (!jam::read(base, hdr, msgs, &error)) {
+        // A damaged message is named where it stands; the others are shown.
+        // Only a base that cannot be read at all makes the command fail.
+        if (!jam::readall(base, hdr, msgs, damaged, &error)) {
             status = problem("area " + std::to_string(number) + ": " + error);
             continue;
         }
-        std::printf("%zu messages\n\n", msgs.size());
-        for (const auto& m : msgs)
+        if (damaged.empty())
+            std::printf("%zu messages\n\n", msgs.size());
+        else
+            std::printf("%zu messages, %zu damaged\n\n", msgs.size(), damaged.size());
+        auto bad = damaged.begin();
+        for (const auto& m : msgs) {
+            for (; bad != damaged.end() && bad->number < m.number; ++bad)
+                std::printf("%s\n\n", damagedline(*bad).c_str());
             std::printf("%s\n", describemessage(m).c_str());
+        }
+        for (; bad != damaged.end(); ++bad)
+            std::printf("%s\n\n", damagedline(*bad).c_str());
     }
     return status;
 }

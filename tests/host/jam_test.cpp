@@ -1,12 +1,19 @@
+#include "child_wait.h"
+#include "fileio.h"
 #include "jambase.h"
 #include "msgpost.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -273,4 +280,445 @@ TEST_F(JamTest, AreaFilePostsOnlyToConfiguredAreasAndOnlyFlagOneIsPrivate) {
     EXPECT_NE(msgs[0].attribute & jam::attr_private, 0u);
     EXPECT_EQ(msgs[1].attribute & jam::attr_private, 0u);
     EXPECT_EQ(msgs[2].attribute & jam::attr_private, 0u);
+}
+
+namespace {
+
+void put32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// The bases the crash tests start from.
+enum class Start {
+    Clean,      // two messages, ActiveMsgs 2
+    Deleted,    // four messages: one deleted in the index, one in its header; ActiveMsgs 2
+    OneShort,   // two messages, ActiveMsgs 1: a post that died after its index record
+    Impossible, // two messages, ActiveMsgs 0xffffffff (a foreign base)
+    Above,      // as Deleted, but ActiveMsgs 5: one more than the index records
+};
+const char* startname(Start s) {
+    switch (s) {
+    case Start::Clean: return "clean";
+    case Start::Deleted: return "deleted";
+    case Start::OneShort: return "one short";
+    case Start::Impossible: return "impossible count";
+    case Start::Above: return "above the records";
+    }
+    return "?";
+}
+
+jam::Post posted(const std::string& subject, std::size_t textsize) {
+    jam::Post p;
+    p.from = "Orvanel";
+    p.to = "Sysop";
+    p.subject = subject;
+    p.text = std::string(textsize, 'x') + "\n";
+    p.when = 1000000000;
+    return p;
+}
+
+// Makes base (in tmp, file prefix rel) as start says; the subjects of the
+// messages that are not deleted.
+std::vector<std::string> makestart(const TempDir& tmp, const std::string& base,
+                                   const std::string& rel, Start start) {
+    std::vector<std::string> live;
+    const bool deletions = start == Start::Deleted || start == Start::Above;
+    const int count = deletions ? 4 : 2;
+    for (int i = 1; i <= count; ++i) {
+        const std::string subject = "Old " + std::to_string(i);
+        EXPECT_EQ(jam::post(base, posted(subject, 100u * i)), static_cast<std::uint32_t>(i));
+        live.push_back(subject);
+    }
+    std::string jhr = tmp.read(rel + ".jhr");
+    std::string jdx = tmp.read(rel + ".jdx");
+    switch (start) {
+    case Start::Clean: break;
+    case Start::Deleted:
+    case Start::Above: {
+        // Message 2 gone from the index, message 3 marked in its header;
+        // each counted off, as JAM's deleting does.
+        const std::uint32_t head3 = le32(jdx, 2 * 8 + 4);
+        jdx.replace(8, 8, std::string(8, '\xff'));
+        put32(jhr, head3 + 52, le32(jhr, head3 + 52) | jam::attr_deleted);
+        put32(jhr, 12, start == Start::Above ? 5 : 2);
+        live = {"Old 1", "Old 4"};
+        break;
+    }
+    case Start::OneShort: put32(jhr, 12, 1); break;
+    case Start::Impossible: put32(jhr, 12, 0xffffffffu); break;
+    }
+    tmp.write(rel + ".jhr", jhr);
+    tmp.write(rel + ".jdx", jdx);
+    return live;
+}
+
+// The base after a post that failed or was killed, then one more post: it
+// reads whole, ActiveMsgs is the number of messages, the old ones and the
+// last one are there, and the cut-short one is there whole or not at all.
+void expectconsistent(const std::string& base, const std::vector<std::string>& old,
+                      const jam::Post& victim, bool victimposted, const jam::Post& last,
+                      const std::string& where) {
+    jam::BaseHeader hdr;
+    std::vector<jam::Message> msgs;
+    std::vector<jam::Damage> damaged;
+    std::string error;
+    ASSERT_TRUE(jam::readall(base, hdr, msgs, damaged, &error)) << where << ": " << error;
+    for (const auto& d : damaged)
+        ADD_FAILURE() << where << ": message " << d.number << " " << d.why;
+    EXPECT_EQ(hdr.activemsgs, msgs.size()) << where;
+    std::vector<std::string> subjects;
+    bool victimseen = false;
+    for (const auto& m : msgs) {
+        subjects.push_back(m.subject);
+        if (m.subject == victim.subject) {
+            victimseen = true;
+            EXPECT_EQ(m.text, jam::crlines(victim.text)) << where;
+            EXPECT_EQ(m.from, victim.from) << where;
+            EXPECT_EQ(m.to, victim.to) << where;
+        }
+        if (m.subject == last.subject) {
+            EXPECT_EQ(m.text, jam::crlines(last.text)) << where;
+        }
+    }
+    if (victimposted) {
+        EXPECT_TRUE(victimseen) << where << ": a post that said so is not there";
+    }
+    std::vector<std::string> want = old;
+    if (victimseen) want.push_back(victim.subject);
+    want.push_back(last.subject);
+    EXPECT_EQ(subjects, want) << where;
+}
+
+struct JamCrash : ::testing::Test {
+    const jam::Post victim = posted("Cut short", 300);
+    const jam::Post last = posted("After it", 50);
+
+    // The seam calls of one post on a base made as start says.
+    std::uint64_t steps(Start start) {
+        TempDir tmp;
+        const std::string base = tmp.path("msgbase/area1");
+        makestart(tmp, base, "msgbase/area1", start);
+        fileio::resetseamcalls();
+        EXPECT_NE(jam::post(base, victim), 0u);
+        return fileio::seamcalls();
+    }
+};
+
+const Start starts[] = {Start::Clean, Start::Deleted, Start::OneShort, Start::Impossible,
+                        Start::Above};
+
+} // namespace
+
+TEST_F(JamCrash, AFailureAtAnyWriteOfAPostLeavesAConsistentBase) {
+    for (Start start : starts) {
+        const std::uint64_t n = steps(start);
+        ASSERT_GE(n, 6u) << startname(start); // two writes, two syncs, the index, its sync
+        for (std::uint64_t at = 1; at <= n; ++at) {
+            for (int err : {ENOSPC, EIO}) {
+                const std::string where = std::string(startname(start)) + ", call " +
+                                          std::to_string(at) + ", errno " + std::to_string(err);
+                TempDir tmp;
+                const std::string base = tmp.path("msgbase/area1");
+                const auto old = makestart(tmp, base, "msgbase/area1", start);
+                fileio::planfault(at, fileio::Fault::Fail, err);
+                std::string error;
+                const std::uint32_t number = jam::post(base, victim, &error);
+                fileio::clearfault();
+                if (number == 0) {
+                    EXPECT_FALSE(error.empty()) << where;
+                }
+                ASSERT_NE(jam::post(base, last, &error), 0u) << where << ": " << error;
+                expectconsistent(base, old, victim, number != 0, last, where);
+            }
+        }
+    }
+}
+
+TEST_F(JamCrash, AKillAtAnyWriteOfAPostLeavesAConsistentBase) {
+    for (Start start : starts) {
+        const std::uint64_t n = steps(start);
+        for (std::uint64_t at = 1; at <= n; ++at) {
+            const std::string where =
+                std::string(startname(start)) + ", call " + std::to_string(at);
+            TempDir tmp;
+            const std::string base = tmp.path("msgbase/area1");
+            const auto old = makestart(tmp, base, "msgbase/area1", start);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                fileio::planfault(at, fileio::Fault::Stop);
+                jam::post(base, victim);
+                ::_exit(0);
+            }
+            EXPECT_EQ(childwait::waitexit(pid), childwait::killedbysignal) << where;
+            std::string error;
+            ASSERT_NE(jam::post(base, last, &error), 0u) << where << ": " << error;
+            expectconsistent(base, old, victim, false, last, where);
+        }
+    }
+}
+
+TEST_F(JamTest, AnImpossibleCountIsCountedAgainNotWrapped) {
+    for (std::uint32_t stored : {0xffffffffu, 7u, 0u}) {
+        TempDir t;
+        const std::string b = t.path("msgbase/area1");
+        ASSERT_EQ(jam::post(b, sample()), 1u);
+        ASSERT_EQ(jam::post(b, sample()), 2u);
+        std::string jhr = t.read("msgbase/area1.jhr");
+        put32(jhr, 12, stored);
+        t.write("msgbase/area1.jhr", jhr);
+        ASSERT_EQ(jam::post(b, sample()), 3u);
+        jam::BaseHeader hdr;
+        std::vector<jam::Message> msgs;
+        ASSERT_TRUE(jam::read(b, hdr, msgs));
+        EXPECT_EQ(hdr.activemsgs, 3u) << stored;
+        EXPECT_EQ(msgs.size(), 3u);
+    }
+}
+
+namespace {
+
+// Sets the umask for one test and puts the old one back.
+class Umask {
+  public:
+    explicit Umask(mode_t m) : old_(::umask(m)) {}
+    ~Umask() { ::umask(old_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+  private:
+    mode_t old_;
+};
+
+unsigned modeof(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(JamModes, FilesAndDirectoryGetTheDataModesWhateverTheUmask) {
+    for (mode_t mask : {mode_t{0}, mode_t{022}}) {
+        for (auto m : {fileio::Modes{0600, 0700}, fileio::Modes{0640, 0750}}) {
+            TempDir t;
+            Umask u(mask);
+            fileio::setmodes(m);
+            const std::string base = t.path("msgbase/area1");
+            ASSERT_NE(jam::post(base, posted("One", 10)), 0u);
+            for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+                EXPECT_EQ(modeof(base + ext), m.file) << ext << " umask " << mask;
+            EXPECT_EQ(modeof(t.path("msgbase")), m.dir) << "umask " << mask;
+        }
+    }
+    fileio::setmodes({});
+}
+
+TEST(JamModes, AnOldLooseBaseIsTightenedWhenPostedTo) {
+    TempDir t;
+    const std::string base = t.path("msgbase/area1");
+    ASSERT_TRUE(jam::create(base));
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+        ASSERT_EQ(::chmod((base + ext).c_str(), 0644), 0);
+    // The directory is the sysop's once it is there (orvbbs check reports it).
+    ASSERT_EQ(::chmod(t.path("msgbase").c_str(), 0755), 0);
+    // Reading changes nothing.
+    jam::BaseHeader hdr;
+    std::vector<jam::Message> msgs;
+    ASSERT_TRUE(jam::read(base, hdr, msgs));
+    EXPECT_EQ(modeof(base + ".jhr"), 0644u);
+    ASSERT_EQ(jam::post(base, posted("One", 10)), 1u);
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+        EXPECT_EQ(modeof(base + ext), 0600u) << ext;
+    EXPECT_EQ(modeof(t.path("msgbase")), 0755u);
+}
+
+namespace {
+
+// The JAM lock of base, held by another process while alive.
+class JamLockElsewhere {
+  public:
+    explicit JamLockElsewhere(const std::string& base) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open((base + ".jhr").c_str(), O_RDWR);
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_len = 1;
+            const char c = ::fcntl(fd, F_SETLK, &fl) == 0 ? 'y' : 'n';
+            [[maybe_unused]] ssize_t n = ::write(ready[1], &c, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, 'y');
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~JamLockElsewhere() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    JamLockElsewhere(const JamLockElsewhere&) = delete;
+    JamLockElsewhere& operator=(const JamLockElsewhere&) = delete;
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// A lock wait on a virtual clock: the limit passes at once.
+class VirtualWaiter : public fileio::LockWaiter {
+  public:
+    std::uint32_t asked = 0;
+    int waits = 0;
+    fileio::LockResult wait(int (*)(void*), void*, std::uint32_t ms) override {
+        asked = ms;
+        ++waits;
+        return fileio::LockResult::TimedOut;
+    }
+};
+
+} // namespace
+
+TEST_F(JamTest, ALockHeldElsewhereIsWaitedForUpToTheLimitOnly) {
+    ASSERT_EQ(jam::post(base, sample()), 1u);
+    const std::string jhr = tmp.read("msgbase/area1.jhr");
+    const std::string jdt = tmp.read("msgbase/area1.jdt");
+    const std::string jdx = tmp.read("msgbase/area1.jdx");
+    {
+        JamLockElsewhere held(base);
+        VirtualWaiter w;
+        fileio::setlockwaiter(&w);
+        std::string error;
+        EXPECT_EQ(jam::post(base, sample(), &error), 0u);
+        EXPECT_NE(error.find("held the lock for 10 s"), std::string::npos) << error;
+        jam::BaseHeader hdr;
+        std::vector<jam::Message> msgs;
+        EXPECT_FALSE(jam::read(base, hdr, msgs, &error));
+        EXPECT_NE(error.find("held the lock"), std::string::npos) << error;
+        jam::Audit a;
+        EXPECT_FALSE(jam::audit(base, true, a, &error));
+        fileio::setlockwaiter(nullptr);
+        EXPECT_EQ(w.waits, 3);
+        EXPECT_EQ(w.asked, 10000u);
+    }
+    EXPECT_EQ(tmp.read("msgbase/area1.jhr"), jhr);
+    EXPECT_EQ(tmp.read("msgbase/area1.jdt"), jdt);
+    EXPECT_EQ(tmp.read("msgbase/area1.jdx"), jdx);
+    // Once it is free, the lock is taken without a wait.
+    VirtualWaiter w;
+    fileio::setlockwaiter(&w);
+    EXPECT_EQ(jam::post(base, sample()), 2u);
+    fileio::setlockwaiter(nullptr);
+    EXPECT_EQ(w.waits, 0);
+}
+
+TEST_F(JamTest, ReadAllListsDamagedMessagesAndReadsTheOthers) {
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(jam::post(base, posted("Subject " + std::to_string(i), 20)),
+                  static_cast<std::uint32_t>(i));
+    const std::string jhr = tmp.read("msgbase/area1.jhr");
+    const std::string jdx = tmp.read("msgbase/area1.jdx");
+    const std::uint32_t h2 = le32(jdx, 8 + 4); // message 2's header
+    auto with32 = [&](std::size_t at, std::uint32_t v) {
+        std::string b = jhr;
+        put32(b, at, v);
+        return b;
+    };
+    struct Damage {
+        const char* what;
+        std::string jhr, jdx;
+        const char* why;
+    } cases[] = {
+        {"header signature", jhr.substr(0, h2) + "JAX" + jhr.substr(h2 + 3), jdx, "no header"},
+        {"index past the end", jhr,
+         jdx.substr(0, 12) + std::string("\x00\x00\x10\x00", 4) + jdx.substr(16), "no header"},
+        {"subfields cut off", with32(h2 + 8, 100000), jdx, "subfields cut off"},
+        {"bad subfield", with32(h2 + 76 + 4, 200), jdx, "bad subfield"},
+        {"text cut off", with32(h2 + 64, 5000), jdx, "text cut off"},
+    };
+    for (const auto& c : cases) {
+        tmp.write("msgbase/area1.jhr", c.jhr);
+        tmp.write("msgbase/area1.jdx", c.jdx);
+        jam::BaseHeader hdr;
+        std::vector<jam::Message> msgs;
+        std::vector<jam::Damage> damaged;
+        std::string error;
+        ASSERT_TRUE(jam::readall(base, hdr, msgs, damaged, &error)) << c.what << ": " << error;
+        ASSERT_EQ(msgs.size(), 2u) << c.what;
+        EXPECT_EQ(msgs[0].subject, "Subject 1") << c.what;
+        EXPECT_EQ(msgs[1].subject, "Subject 3") << c.what;
+        EXPECT_EQ(msgs[1].text, std::string(20, 'x') + "\r") << c.what;
+        ASSERT_EQ(damaged.size(), 1u) << c.what;
+        EXPECT_EQ(damaged[0].number, 2u) << c.what;
+        EXPECT_NE(damaged[0].why.find(c.why), std::string::npos)
+            << c.what << ": " << damaged[0].why;
+        // read() still refuses the base, naming the message.
+        EXPECT_FALSE(jam::read(base, hdr, msgs, &error)) << c.what;
+        EXPECT_NE(error.find("message 2"), std::string::npos) << error;
+    }
+    // What stops the base itself from being read still fails.
+    tmp.write("msgbase/area1.jhr", "XAM" + jhr.substr(3));
+    jam::BaseHeader hdr;
+    std::vector<jam::Message> msgs;
+    std::vector<jam::Damage> damaged;
+    EXPECT_FALSE(jam::readall(base, hdr, msgs, damaged));
+}
+
+TEST_F(JamTest, AuditFindsAndMendsACountThatIsOffAndATornIndexRecord) {
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_NE(jam::post(base, posted("S" + std::to_string(i), 10)), 0u);
+    std::string jhr = tmp.read("msgbase/area1.jhr");
+    std::string jdx = tmp.read("msgbase/area1.jdx");
+    jdx.replace(8, 8, std::string(8, '\xff')); // message 2 deleted
+    put32(jhr, 12, 9);
+    const std::uint32_t mod = le32(jhr, 8);
+    tmp.write("msgbase/area1.jhr", jhr);
+    tmp.write("msgbase/area1.jdx", jdx + "\x01\x02\x03"); // a torn fourth record
+
+    jam::Audit a;
+    std::string error;
+    ASSERT_TRUE(jam::audit(base, false, a, &error)) << error;
+    EXPECT_EQ(a.header.activemsgs, 9u);
+    EXPECT_EQ(a.records, 3u);
+    EXPECT_EQ(a.live, 2u);
+    EXPECT_EQ(a.tornbytes, 3u);
+    EXPECT_TRUE(a.countoff());
+    EXPECT_FALSE(a.mended);
+    EXPECT_EQ(tmp.read("msgbase/area1.jhr"), jhr); // looking changes nothing
+
+    ASSERT_TRUE(jam::audit(base, true, a, &error)) << error;
+    EXPECT_TRUE(a.mended);
+    EXPECT_EQ(tmp.read("msgbase/area1.jdx"), jdx);
+    ASSERT_TRUE(jam::audit(base, false, a, &error)) << error;
+    EXPECT_FALSE(a.countoff());
+    EXPECT_EQ(a.tornbytes, 0u);
+    EXPECT_EQ(a.header.activemsgs, 2u);
+    EXPECT_EQ(a.header.modcounter, mod + 1);
+    // A sound base is left as it is.
+    const std::string before = tmp.read("msgbase/area1.jhr");
+    ASSERT_TRUE(jam::audit(base, true, a, &error)) << error;
+    EXPECT_FALSE(a.mended);
+    EXPECT_EQ(tmp.read("msgbase/area1.jhr"), before);
+}
+
+TEST_F(JamTest, ABaseWhoseCreationWasCutShortGetsItsHeader) {
+    ASSERT_TRUE(jam::create(base));
+    tmp.write("msgbase/area1.jhr", std::string(300, '\0')); // a header cut short
+    jam::Audit a;
+    EXPECT_FALSE(jam::audit(base, false, a));
+    ASSERT_TRUE(jam::audit(base, true, a));
+    EXPECT_TRUE(a.headerwritten);
+    EXPECT_EQ(tmp.read("msgbase/area1.jhr").size(), 1024u);
+    ASSERT_EQ(jam::post(base, sample()), 1u);
+    // With messages in it, a base without a whole header is not overwritten.
+    tmp.write("msgbase/area1.jhr", std::string(300, '\0'));
+    std::string error;
+    EXPECT_EQ(jam::post(base, sample(), &error), 0u);
+    EXPECT_EQ(tmp.read("msgbase/area1.jhr"), std::string(300, '\0'));
 }

@@ -118,9 +118,14 @@ class NothingLost : public ::testing::Test {
                            fieldtext(u.voicephone) == a.phone && u.birthdate.day == 7;
         }
         std::string error;
-        // No base yet is an empty one: nothing was ever posted.
+        // No base yet is an empty one: nothing was ever posted. What a
+        // crash left unreadable is not counted as a message.
         s.jamread = !fs::exists(bbs + "/msgbase/area1.jhr") ||
                     jam::read(bbs + "/msgbase/area1", s.header, s.messages, &error);
+        if (!s.jamread) {
+            std::vector<jam::Damage> damaged;
+            jam::readall(bbs + "/msgbase/area1", s.header, s.messages, damaged, &error);
+        }
         s.reportfile = t.read("bbs/ORVANEL.NEW");
         for (const auto& path : kept::listunsent(bbs)) {
             kept::Unsent k;
@@ -158,12 +163,16 @@ class NothingLost : public ::testing::Test {
 };
 
 // A report in the message base or in ORVANEL.NEW speaks of answers: they
-// must be in users.dat. Both stores must read back whole.
-void expectconsistent(const State& s, const std::string& where) {
+// must be in users.dat. Right after a crash the message base may be left
+// for the next post to put right (a count one short, a base whose creation
+// was cut short); after the next post (settled) it must read back whole.
+void expectconsistent(const State& s, const std::string& where, bool settled = true) {
     EXPECT_TRUE(s.recordwhole) << where;
     EXPECT_LE(s.callers, 1) << where << ": the caller has two records";
-    ASSERT_TRUE(s.jamread) << where;
-    EXPECT_EQ(s.header.activemsgs, s.messages.size()) << where << ": ActiveMsgs is off";
+    if (settled) {
+        ASSERT_TRUE(s.jamread) << where;
+        EXPECT_EQ(s.header.activemsgs, s.messages.size()) << where << ": ActiveMsgs is off";
+    }
     for (const auto& m : s.messages) {
         if (m.subject == "New-User Answers") {
             EXPECT_TRUE(s.hasanswers) << where << ": a message without its answers in users.dat";
@@ -209,7 +218,7 @@ TEST_F(NothingLost, AKillAtEveryWriteNeverLeavesAReportWithoutItsAnswers) {
         ASSERT_TRUE(makebbsdir(t, makeuser("Sysop")));
         const int status = run("New Caller", 1, [n] { fileio::planfault(n, fileio::Fault::Stop); });
         EXPECT_EQ(status, childwait::killedbysignal) << "call " << n;
-        expectconsistent(state("New Caller"), "after a kill at call " + std::to_string(n));
+        expectconsistent(state("New Caller"), "after a kill at call " + std::to_string(n), false);
         // The next caller on the node, and the one killed calling again.
         EXPECT_EQ(run("Next Caller", 1), 0) << "call " << n;
         const State after = state("Next Caller");
@@ -234,7 +243,7 @@ TEST_F(NothingLost, AFailureAtEveryWriteLosesNothingAndIsLogged) {
             const int status =
                 run("New Caller", 1, [n, err] { fileio::planfault(n, fileio::Fault::Fail, err); });
             const State s = state("New Caller");
-            expectconsistent(s, where);
+            expectconsistent(s, where, false);
             if (t.read("stderr").find("cannot add the caller") != std::string::npos) {
                 // The caller could not even be added: said, and the door
                 // never ran.
@@ -251,6 +260,9 @@ TEST_F(NothingLost, AFailureAtEveryWriteLosesNothingAndIsLogged) {
             if (!s.unsent.empty() || s.pending) {
                 EXPECT_NE(s.log, "") << where << ": kept without a word in the log";
             }
+            // The next caller's post puts the message base right.
+            EXPECT_EQ(run("Next Caller", 1), 0) << where;
+            expectconsistent(state("Next Caller"), "the run after " + where);
         }
     }
 }

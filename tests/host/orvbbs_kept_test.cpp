@@ -65,24 +65,28 @@ class KeptCheck : public ::testing::Test {
 };
 
 TEST_F(KeptCheck, ShowsWhatIsKeptAndLeavesItWithoutRepair) {
-    std::vector<std::string> findings;
-    EXPECT_FALSE(orvbbs::checkkept(dir, ini, false, findings));
+    const auto findings = orvbbs::keptfindings(dir, ini, false);
     ASSERT_EQ(findings.size(), 3u);
-    EXPECT_EQ(findings[0], "node2/orvanel.pending: changes to user 1 not yet in users.dat");
-    EXPECT_NE(findings[1].find("message \"New-User Answers\" to Sysop in area 1 not sent (the "
-                               "caller's record could not be saved)"),
+    EXPECT_EQ(findings[0].what, "node2/orvanel.pending: changes to user 1 not yet in users.dat");
+    EXPECT_NE(findings[1].what.find("message \"New-User Answers\" to Sysop in area 1 not sent "
+                                    "(the caller's record could not be saved)"),
               std::string::npos)
-        << findings[1];
-    EXPECT_NE(findings[2].find("report block for ORVANEL.NEW not sent"), std::string::npos);
+        << findings[1].what;
+    EXPECT_NE(findings[2].what.find("report block for ORVANEL.NEW not sent"), std::string::npos);
+    for (const auto& f : findings)
+        EXPECT_FALSE(f.repaired);
     EXPECT_EQ(kept::listunsent(dir).size(), 2u);
     EXPECT_TRUE(fs::exists(dir + "/node2/orvanel.pending"));
 }
 
 TEST_F(KeptCheck, RepairAppliesAndSendsEachWhereItBelongs) {
-    std::vector<std::string> findings;
-    EXPECT_TRUE(orvbbs::checkkept(dir, ini, true, findings));
+    const auto findings = orvbbs::keptfindings(dir, ini, true);
     ASSERT_EQ(findings.size(), 3u);
-    EXPECT_NE(findings[0].find(": applied"), std::string::npos) << findings[0];
+    EXPECT_EQ(findings[0].how, "applied");
+    EXPECT_EQ(findings[1].how, "sent");
+    EXPECT_EQ(findings[2].how, "sent");
+    for (const auto& f : findings)
+        EXPECT_TRUE(f.repaired) << f.what;
     UserBase ub;
     ASSERT_TRUE(ub.open(dir + "/users.dat"));
     User u;
@@ -104,19 +108,16 @@ TEST_F(KeptCheck, RepairAppliesAndSendsEachWhereItBelongs) {
     EXPECT_NE(log.find("applied"), std::string::npos) << log;
     EXPECT_NE(log.find(" sent"), std::string::npos) << log;
     // Nothing is left for a second look.
-    findings.clear();
-    EXPECT_TRUE(orvbbs::checkkept(dir, ini, false, findings));
-    EXPECT_TRUE(findings.empty());
+    EXPECT_TRUE(orvbbs::keptfindings(dir, ini, false).empty());
 }
 
 TEST_F(KeptCheck, AMessageForAnAreaThatIsGoneStaysKept) {
     ini.areas.clear();
-    std::vector<std::string> findings;
-    EXPECT_FALSE(orvbbs::checkkept(dir, ini, true, findings));
+    const auto findings = orvbbs::keptfindings(dir, ini, true);
     ASSERT_EQ(findings.size(), 3u);
-    EXPECT_NE(findings[1].find("still not sent (message area 1 is not configured)"),
-              std::string::npos)
-        << findings[1];
+    EXPECT_FALSE(findings[1].repaired);
+    EXPECT_EQ(findings[1].how, "still not sent (message area 1 is not configured)");
+    EXPECT_TRUE(findings[2].repaired);
     EXPECT_EQ(kept::listunsent(dir).size(), 1u);
 }
 

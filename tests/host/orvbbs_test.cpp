@@ -1,11 +1,14 @@
 #include "orvbbs.h"
 
 #include "child_wait.h"
+#include "fileio.h"
 #include "tempdir.h"
 #include "test_session.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <sstream>
 
 using namespace orvbbs;
@@ -240,4 +243,116 @@ TEST(OrvbbsShow, MessageHeaderAndTextLines) {
                     "Attributes: LOCAL PRIVATE TYPELOCAL\n"
                     "\n"
                     "First\nSecond\n\nLast\n");
+}
+
+namespace {
+
+void put32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<char>(v >> (8 * i));
+}
+std::uint32_t get32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+// A BBS directory with the default bbs.ini: area 1 at bbs/msgbase/area1.
+struct MailDir : ::testing::Test {
+    TempDir t;
+    std::string dir = t.path("bbs");
+    std::string base = t.path("bbs/msgbase/area1");
+    void SetUp() override {
+        std::filesystem::create_directory(dir);
+        t.write("bbs/bbs.ini", BbsIni::defaulttext());
+    }
+    // orvbbs mail's status and what it wrote to stdout.
+    std::pair<int, std::string> mailout(int area = 0) {
+        ::testing::internal::CaptureStdout();
+        const int status = mail(dir, area);
+        return {status, ::testing::internal::GetCapturedStdout()};
+    }
+};
+
+} // namespace
+
+TEST_F(MailDir, ADamagedMessageIsNamedAndTheOthersShown) {
+    for (int i = 1; i <= 3; ++i) {
+        jam::Post p;
+        p.from = "Orvanel";
+        p.to = "Sysop";
+        p.subject = "Subject " + std::to_string(i);
+        p.text = "Text of " + std::to_string(i) + "\n";
+        ASSERT_EQ(jam::post(base, p), static_cast<std::uint32_t>(i));
+    }
+    const std::string jhr = t.read("bbs/msgbase/area1.jhr");
+    const std::string jdx = t.read("bbs/msgbase/area1.jdx");
+    const std::uint32_t h2 = get32(jdx, 8 + 4);
+    struct Case {
+        const char* what;
+        std::size_t at;
+        std::uint32_t value;
+        const char* line;
+    } cases[] = {
+        {"header", h2, 0x584d414a, "message 2: damaged (no header at offset "},
+        {"subfields", h2 + 8, 100000, "message 2: damaged (subfields cut off)\n"},
+        {"a subfield", h2 + 76 + 4, 300, "message 2: damaged (bad subfield)\n"},
+        {"text", h2 + 64, 5000, "message 2: damaged (text cut off)\n"},
+    };
+    for (const auto& c : cases) {
+        std::string damaged = jhr;
+        put32(damaged, c.at, c.value);
+        t.write("bbs/msgbase/area1.jhr", damaged);
+        auto [status, out] = mailout();
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_NE(out.find("2 messages, 1 damaged\n"), std::string::npos) << c.what << ":\n" << out;
+        const std::size_t one = out.find("Subject: Subject 1\n");
+        const std::size_t bad = out.find(c.line);
+        const std::size_t three = out.find("Subject: Subject 3\n");
+        ASSERT_NE(one, std::string::npos) << c.what << ":\n" << out;
+        ASSERT_NE(bad, std::string::npos) << c.what << ":\n" << out;
+        ASSERT_NE(three, std::string::npos) << c.what << ":\n" << out;
+        EXPECT_TRUE(one < bad && bad < three) << c.what << ":\n" << out;
+        EXPECT_NE(out.find("Text of 3\n"), std::string::npos) << c.what;
+        EXPECT_EQ(out.find("Subject 2"), std::string::npos) << c.what;
+    }
+    // A sound base: no damage line.
+    t.write("bbs/msgbase/area1.jhr", jhr);
+    auto [status, out] = mailout(1);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("3 messages\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("damaged"), std::string::npos) << out;
+}
+
+TEST_F(MailDir, OnlyABaseThatCannotBeReadFailsAndTheOtherAreasAreStillShown) {
+    t.write("bbs/bbs.ini", BbsIni::defaulttext() + "2 = msgbase/area2\n");
+    jam::Post p;
+    p.subject = "In area two";
+    ASSERT_EQ(jam::post(base, p), 1u);
+    ASSERT_EQ(jam::post(t.path("bbs/msgbase/area2"), p), 1u);
+    std::string jhr = t.read("bbs/msgbase/area1.jhr");
+    jhr[0] = 'X';
+    t.write("bbs/msgbase/area1.jhr", jhr);
+    ::testing::internal::CaptureStderr();
+    auto [status, out] = mailout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("area 1: not a JAM base"), std::string::npos) << err;
+    EXPECT_NE(out.find("Subject: In area two\n"), std::string::npos) << out;
+}
+
+TEST(OrvbbsInit, ABbsIniThatCannotBeWrittenWholeIsNotLeftHalfWritten) {
+    TempDir t;
+    const std::string dir = t.path("bbs");
+    fileio::planfault(1, fileio::Fault::Fail, ENOSPC); // the write of bbs.ini
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(init(dir), 1);
+    fileio::clearfault();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(t.path("bbs/bbs.ini")));
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(init(dir), 0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(t.read("bbs/bbs.ini"), BbsIni::defaulttext());
 }

@@ -1,0 +1,384 @@
+// orvbbs check: finds what earlier versions or crashes left in a BBS
+// directory (a language file that is missing or cut short, message bases
+// whose counts are off, data files and directories with looser modes than
+// the BBS's) and, with --repair, mends what it can.
+#include "fileio.h"
+#include "functies.h"
+#include "orvbbs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvbbs {
+
+namespace {
+
+// One thing found wrong, and what became of it.
+struct Finding {
+    std::string what; // "orvanel.lng: empty"
+    bool repaired = false;
+    std::string how; // what was done, or why nothing was
+};
+
+class Findings {
+  public:
+    explicit Findings(bool repair) : repair_(repair) {}
+    bool repairing() const { return repair_; }
+    // Found and (when repairing) mended.
+    void mended(std::string what, std::string how) {
+        list_.push_back({std::move(what), repair_, repair_ ? std::move(how) : std::string()});
+    }
+    // Found and left as it is, with the reason when repairing.
+    void left(std::string what, std::string why) {
+        list_.push_back({std::move(what), false, repair_ ? std::move(why) : std::string()});
+    }
+    const std::vector<Finding>& list() const { return list_; }
+
+  private:
+    bool repair_;
+    std::vector<Finding> list_;
+};
+
+// path as the report names it: relative to the BBS directory when inside it.
+std::string shown(const std::string& dir, const std::string& path) {
+    std::string prefix = dir;
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
+        return printable(path.substr(prefix.size()));
+    return printable(path);
+}
+
+std::string octal(mode_t m) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(m & 07777));
+    return text;
+}
+
+// ---- The language file.
+
+constexpr std::size_t lngsize = Language::datasize;
+
+// Where one field of the record lies in the file.
+struct Span {
+    std::size_t at, width;
+};
+template <std::size_t N> Span span(const Language& l, const char (&field)[N]) {
+    return {static_cast<std::size_t>(field - l.data), N};
+}
+
+// Every field of the record, in file order.
+std::vector<Span> fields(const Language& l) {
+    return {span(l, l.zin0),      span(l, l.zin1),      span(l, l.zin2),         span(l, l.zin3),
+            span(l, l.zin4),      span(l, l.zin5),      span(l, l.zin6),         span(l, l.zin7),
+            span(l, l.zin8),      span(l, l.zin9),      span(l, l.zin10),        span(l, l.zin11),
+            span(l, l.zin12),     span(l, l.zin13),     span(l, l.zin14),        span(l, l.zin15),
+            span(l, l.zin16),     span(l, l.zin17),     span(l, l.zin18),        span(l, l.zin19),
+            span(l, l.zin20),     span(l, l.zin21),     span(l, l.zin22),        span(l, l.zin23),
+            span(l, l.zin24),     span(l, l.zin25),     span(l, l.zin26),        span(l, l.zin27),
+            span(l, l.zin28),     span(l, l.zin29),     span(l, l.zin30),        span(l, l.zin31),
+            span(l, l.zin32),     span(l, l.zin33),     span(l, l.zin34),        span(l, l.zin35),
+            span(l, l.zin36),     span(l, l.zin37),     span(l, l.zin38),        span(l, l.zin39),
+            span(l, l.zin40),     span(l, l.zin41),     span(l, l.zin42),        span(l, l.zin43),
+            span(l, l.zin44),     span(l, l.zin45),     span(l, l.zin46),        span(l, l.zin47),
+            span(l, l.zin48),     span(l, l.zin49),     span(l, l.zin50),        span(l, l.zin51),
+            span(l, l.zin52),     span(l, l.zin53),     span(l, l.zin54),        span(l, l.zin55),
+            span(l, l.question1), span(l, l.question2), span(l, l.upgradelevel), span(l, l.message),
+            span(l, l.msgarea),   span(l, l.receiver),  span(l, l.dobcheck),     span(l, l.calls),
+            span(l, l.downgrade), span(l, l.txtfile),   span(l, l.passwmsg)};
+}
+
+// The default record, built without touching any file (a record bound
+// to no directory writes nothing when it goes).
+std::string defaultrecord() {
+    Language l(nullptr);
+    l.setToDefaults();
+    return std::string(l.data, lngsize);
+}
+
+// Reads the first lngsize + 1 bytes of path. False with the reason.
+bool readlanguage(const std::string& path, std::string& bytes, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        why = fileio::errnotext();
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "not a regular file";
+        return false;
+    }
+    bytes.assign(lngsize + 1, '\0');
+    std::size_t got = 0;
+    const bool ok = fileio::preadall(fd, bytes.data(), bytes.size(), 0, got);
+    if (!ok) why = fileio::errnotext();
+    ::close(fd);
+    bytes.resize(got);
+    return ok;
+}
+
+void checklanguage(const std::string& dir, Findings& out) {
+    const std::string path = joinpath(dir, "orvanel.lng");
+    const std::string name = shown(dir, path);
+    std::string bytes, why;
+    std::string problem;
+    bool whole = false; // the fields the file holds are kept
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        problem = "missing";
+    } else if (!readlanguage(path, bytes, why)) {
+        out.left(name + ": cannot be read: " + why, "check it by hand");
+        return;
+    } else if (bytes.empty()) {
+        problem = "empty";
+    } else if (bytes.find_first_not_of('\0', 0) >= std::min(bytes.size(), lngsize)) {
+        problem = "all zero bytes";
+    } else if (bytes.size() < lngsize) {
+        problem =
+            "short (" + std::to_string(bytes.size()) + " of " + std::to_string(lngsize) + " bytes)";
+        whole = true;
+    } else {
+        return;
+    }
+    if (!out.repairing()) {
+        out.left(name + ": " + problem, "");
+        return;
+    }
+    fileio::removestaletemps(path);
+    const std::string mended = whole ? mendlanguage(bytes) : defaultrecord();
+    std::string error;
+    // The sysop's mode, owner and group (and a symlink's target) are kept.
+    if (!fileio::replace(path, mended, fileio::ReplaceMode::KeepOld, &error)) {
+        out.left(name + ": " + problem, error);
+        return;
+    }
+    out.mended(name + ": " + problem, whole ? "the fields it holds kept, the rest from the defaults"
+                                            : "written with the defaults");
+}
+
+// ---- File modes.
+
+// The modes the BBS's data files and directories should have: bbs.ini's
+// [files] mode, 0600 and 0700 when it says nothing.
+fileio::Modes wantedmodes(const BbsIni& ini) {
+    return ini.modes;
+}
+
+// Reports (and when repairing narrows) the mode of path when it has bits
+// outside want. A missing path is no finding. Directories are looked at
+// without following a symlink: a sysop's link to a directory elsewhere is
+// left as the sysop made it (as fileio::makedirs does); a file is followed
+// (a sysop's symlinked ORVANEL.NEW is ours to keep tight, as
+// fileio::openappend does).
+void checkmode(const std::string& dir, const std::string& path, bool isdir, mode_t want,
+               Findings& out) {
+    struct stat st {};
+    if (isdir ? ::lstat(path.c_str(), &st) != 0 : ::stat(path.c_str(), &st) != 0) return;
+    if (isdir && !S_ISDIR(st.st_mode)) return;
+    const mode_t now = st.st_mode & 07777;
+    if ((now & ~want) == 0) return;
+    const std::string name = shown(dir, path) + (isdir ? "/" : "");
+    const std::string what = name + ": mode " + octal(now) + " is looser than " + octal(want);
+    if (st.st_uid != ::geteuid()) {
+        out.left(what, "owned by another user (uid " + std::to_string(st.st_uid) + ")");
+        return;
+    }
+    if (!out.repairing()) {
+        out.left(what, "");
+        return;
+    }
+    const mode_t narrowed = now & want;
+    if (::chmod(path.c_str(), narrowed) != 0) {
+        out.left(what, "cannot change it: " + fileio::errnotext());
+        return;
+    }
+    out.mended(what, "set to " + octal(narrowed));
+}
+
+// The node directories nodeN of the BBS directory.
+std::vector<std::string> nodedirs(const std::string& dir) {
+    std::vector<std::string> found;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return found;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() > 4 && name.compare(0, 4, "node") == 0 &&
+            name.find_first_not_of("0123456789", 4) == std::string::npos)
+            found.push_back(joinpath(dir, name));
+    }
+    ::closedir(d);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+const char* const jamexts[] = {".jhr", ".jdt", ".jdx", ".jlr"};
+
+void checkmodes(const std::string& dir, const BbsIni& ini, Findings& out) {
+    const fileio::Modes want = wantedmodes(ini);
+    for (const char* name : {"users.dat", "ORVANEL.NEW", "orvanel.log"})
+        checkmode(dir, joinpath(dir, name), false, want.file, out);
+    for (const std::string& node : nodedirs(dir)) {
+        checkmode(dir, node, true, want.dir, out);
+        checkmode(dir, joinpath(node, "msgtmp"), false, want.file, out);
+    }
+    // The message directories (each once; the BBS directory itself is the
+    // sysop's), then the files of every base.
+    std::error_code ec;
+    const auto top = std::filesystem::weakly_canonical(dir, ec);
+    std::set<std::string> seen;
+    for (const auto& [number, base] : ini.areas) {
+        const std::string parent = std::filesystem::path(base).parent_path().string();
+        if (parent.empty() || std::filesystem::weakly_canonical(parent, ec) == top) continue;
+        if (seen.insert(parent).second) checkmode(dir, parent, true, want.dir, out);
+    }
+    for (const auto& [number, base] : ini.areas)
+        for (const char* ext : jamexts)
+            checkmode(dir, base + ext, false, want.file, out);
+}
+
+// ---- Message bases.
+
+void checkarea(const std::string& dir, int number, const std::string& base, Findings& out) {
+    // A base that was never posted to is no finding: the first post makes it.
+    if (!std::filesystem::exists(base + ".jhr")) return;
+    const std::string name = "area " + std::to_string(number) + " (" + shown(dir, base) + ")";
+    jam::Audit a;
+    std::string error;
+    std::vector<std::string> wrong;
+    if (!jam::audit(base, false, a, &error)) {
+        wrong.push_back("cannot be read: " + error);
+    } else {
+        if (a.tornbytes > 0)
+            wrong.push_back("a torn record of " + std::to_string(a.tornbytes) +
+                            " bytes at the end of the index");
+        if (a.countoff())
+            wrong.push_back("ActiveMsgs is " + std::to_string(a.header.activemsgs) + ", but " +
+                            std::to_string(a.live) + " messages are indexed and not deleted");
+    }
+    if (wrong.empty()) return;
+    if (!out.repairing()) {
+        for (auto& w : wrong)
+            out.left(name + ": " + w, "");
+        return;
+    }
+    // Mended under the JAM lock, from a fresh count: a post may have come in
+    // between.
+    jam::Audit m;
+    if (!jam::audit(base, true, m, &error)) {
+        for (auto& w : wrong)
+            out.left(name + ": " + w, error);
+        return;
+    }
+    std::string how;
+    if (m.headerwritten) how = "the base header written anew";
+    if (m.tornbytes > 0) how += std::string(how.empty() ? "" : ", ") + "the torn record cut off";
+    if (m.countoff())
+        how += std::string(how.empty() ? "" : ", ") + "ActiveMsgs set to " + std::to_string(m.live);
+    if (how.empty()) how = "put right by a post in the meantime";
+    for (auto& w : wrong)
+        out.mended(name + ": " + w, how);
+}
+
+void checkareas(const std::string& dir, const BbsIni& ini, Findings& out) {
+    for (const auto& [number, base] : ini.areas)
+        checkarea(dir, number, base, out);
+}
+
+// ---- Pending caller records and unsent reports.
+
+// Pending caller records (nodeN/orvanel.pending) and unsent messages and
+// report blocks (orvanel-unsent-*.txt), kept by runs that could not write
+// them (orvbbs_kept.cpp).
+void checkkept(const std::string& dir, const BbsIni& ini, Findings& out) {
+    for (const KeptFinding& k : keptfindings(dir, ini, out.repairing())) {
+        if (k.repaired)
+            out.mended(printable(k.what), k.how);
+        else
+            out.left(printable(k.what), k.how);
+    }
+}
+
+} // namespace
+
+std::string mendlanguage(std::string_view bytes) {
+    Language d(nullptr);
+    d.setToDefaults();
+    std::string out(d.data, lngsize);
+    for (const Span& f : fields(d)) {
+        if (f.at >= bytes.size()) break;
+        const std::size_t have = std::min(f.width, bytes.size() - f.at);
+        const std::string_view part = bytes.substr(f.at, have);
+        // A field the file holds whole is kept; so is a text or number cut
+        // after its terminator (what follows the terminator means nothing).
+        // A field cut before it, and every later one, takes its default.
+        if (have == f.width) {
+            out.replace(f.at, f.width, part);
+        } else if (part.find('\0') != std::string_view::npos) {
+            out.replace(f.at, f.width, std::string(f.width, '\0'));
+            out.replace(f.at, have, part);
+        }
+    }
+    return out;
+}
+
+int check(const std::string& dir, bool repair, std::string& report) {
+    report.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        report = printable(dir) + ": not a directory\n";
+        return 1;
+    }
+    Findings out(repair);
+    BbsIni ini;
+    std::string error;
+    if (!ini.load(dir, &error))
+        out.left("bbs.ini: " + printable(error),
+                 "mend it by hand (orvbbs init writes a missing one)");
+    checklanguage(dir, out);
+    // Modes first: mending a base opens its files for writing, which
+    // tightens them without a word.
+    checkmodes(dir, ini, out);
+    checkareas(dir, ini, out);
+    checkkept(dir, ini, out);
+
+    std::size_t mended = 0;
+    for (const Finding& f : out.list()) {
+        report += f.what;
+        if (repair) report += (f.repaired ? "; repaired: " : "; not repaired: ") + f.how;
+        report += '\n';
+        if (f.repaired) ++mended;
+    }
+    const std::size_t found = out.list().size();
+    if (found == 0) {
+        report += "nothing wrong\n";
+    } else if (!repair) {
+        report += std::to_string(found) + (found == 1 ? " problem" : " problems") +
+                  "; orvbbs check --repair mends what it can\n";
+    } else {
+        report += std::to_string(found) + (found == 1 ? " problem, " : " problems, ") +
+                  std::to_string(mended) + " repaired\n";
+    }
+    return mended == found ? 0 : 1;
+}
+
+int check(const std::string& dir, bool repair) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        std::fprintf(stderr, "orvbbs: %s is not a directory\n", printable(dir).c_str());
+        return 1;
+    }
+    std::string report;
+    const int status = check(dir, repair, report);
+    std::fputs(report.c_str(), stdout);
+    return status;
+}
+
+} // namespace orvbbs

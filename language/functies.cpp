@@ -1,8 +1,13 @@
 #include "functies.h"
 
+#include "fileio.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +160,29 @@ const Default defaults[] = {
 
 const char filename[] = "orvanel.lng";
 
+// Reads the start of the file at path, at most datasize bytes, into data; a
+// shorter file replaces only the start. False, with data untouched, when the
+// file is missing, is not a regular file or cannot be read. A directory, a
+// FIFO or a device is looked at but never opened as a file would be: a FIFO
+// opened for reading waits for a writer, and a device may act on an open.
+bool readimage(const char* path, char* data) {
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Something else may have taken the name since: the open never waits and
+    // never makes a terminal ours, and what it opened is looked at again.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char image[Language::datasize];
+    std::size_t got = 0;
+    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      fileio::preadall(fd, image, sizeof image, 0, got);
+    // Nothing was written through this descriptor: its close loses nothing.
+    ::close(fd);
+    if (!read) return false;
+    std::memcpy(data, image, got);
+    return true;
+}
+
 } // namespace
 
 Language::Language(const char* dir) : ok(False), langPath(nullptr), data{} {
@@ -185,16 +213,7 @@ bool1 Language::init(const char* dir) {
     if (dirlen > 0 && dir[dirlen - 1] != '/') langPath[len++] = '/';
     std::memcpy(langPath + len, filename, sizeof filename);
 
-    std::FILE* f = std::fopen(langPath, "rb");
-    if (f == nullptr) {
-        ok = False;
-    } else {
-        // A short file replaces only the start of the data part.
-        std::size_t got = std::fread(data, 1, datasize, f);
-        (void)got;
-        std::fclose(f);
-        ok = True;
-    }
+    ok = readimage(langPath, data) ? True : False;
     return ok;
 }
 

@@ -2,7 +2,9 @@
 //
 // The file is the record's data part written byte for byte: 2459 bytes, no
 // header. Both programs hold one global record that loads itself when built
-// or re-bound with init() and writes itself back when destroyed.
+// or re-bound with init() and writes itself back when destroyed. Only a
+// regular file loads: a directory, a FIFO or a device under the name counts
+// as no file at all.
 #pragma once
 
 #include <cstddef>

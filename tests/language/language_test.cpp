@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -246,6 +251,58 @@ TEST_F(LanguageFile, UnwritableDirectoryIsSilent) {
     l.setToDefaults();
     l.write(); // must not crash or create anything
     EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+// ---- What lies under the file's name.
+
+namespace {
+
+// Loads the record from dir on another thread, so that a load that waits
+// (a FIFO opened for reading waits for a writer) fails the test instead of
+// holding it: the FIFO is then given a writer and the load ends.
+bool1 loadwithin(Language& l, const fs::path& dir, const fs::path& fifo = {}) {
+    auto loading = std::async(std::launch::async, [&] { return l.init(dir.c_str()); });
+    if (loading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the load waits";
+        if (!fifo.empty()) {
+            const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0) ::close(w);
+        }
+    }
+    return loading.get();
+}
+
+} // namespace
+
+TEST_F(LanguageFile, WhatIsNotARegularFileCountsAsMissing) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"directory", [](const fs::path& p) { fs::create_directory(p); }},
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
+        {"dangling symlink", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = dir / "orvanel.lng";
+        fs::remove_all(p);
+        c.make(p);
+        const auto type = fs::symlink_status(p).type();
+        {
+            Language l(nullptr);
+            l.setToDefaults();
+            l.ok = False; // a record that held data before, and is not saved
+            l.zin0[0] = 'K';
+            EXPECT_EQ(loadwithin(l, dir, p), False);
+            EXPECT_EQ(!l, 1);
+            EXPECT_EQ(l.zin0[0], 'K') << "the data part keeps what it held";
+            EXPECT_EQ(fieldtext(l.receiver), "Sysop");
+        }
+        // Destroying the records wrote nothing over it.
+        EXPECT_EQ(fs::symlink_status(p).type(), type);
+    }
 }
 
 TEST(LanguageFields, UnterminatedFieldIsReadOnlyToItsWidth) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -279,15 +280,40 @@ TEST_F(OrvcfgE2E, CtrlCQuitsWithoutSavingAndGivesTheTerminalBack) {
 }
 
 TEST_F(OrvcfgE2E, AFileThatCannotBeWrittenStillGivesTheTerminalBack) {
-    // A directory in the file's place loads as an empty record and cannot be
-    // written.
+    // A directory in the file's place counts as no file; the record made
+    // from the defaults cannot be written over it.
     fs::create_directory(fs::path(dir) / "orvanel.lng");
     start();
+    ASSERT_TRUE(tmux->waitfortext(question)) << tmux->dump();
+    tmux->keys({"Space"});
     mainmenu();
     saveandexit();
     EXPECT_EQ(status(), 0);
     EXPECT_TRUE(fs::is_directory(fs::path(dir) / "orvanel.lng"));
     givenbackclean();
+}
+
+TEST_F(OrvcfgE2E, ADirectoryOrAFifoInTheFilesPlaceCountsAsNoFile) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "directory");
+        const fs::path p = fs::path(dir) / "orvanel.lng";
+        fs::remove_all(p);
+        fs::remove(fs::path(dir) / "status.txt");
+        if (fifo)
+            ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+        else
+            fs::create_directory(p);
+        // Opening the FIFO to read it would wait for a writer for ever: the
+        // question comes all the same.
+        start();
+        ASSERT_TRUE(tmux->waitfortext(question)) << tmux->dump();
+        tmux->type("q");
+        EXPECT_EQ(status(), declined);
+        EXPECT_EQ(fs::is_fifo(p), fifo);
+        EXPECT_EQ(fs::is_directory(p), !fifo);
+        givenbackclean();
+        tmux.reset();
+    }
 }
 
 // The command line, without a terminal: help and refusals leave the file

@@ -2,10 +2,10 @@
 
 #include "fileio.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +183,15 @@ bool readimage(const char* path, char* data) {
     return true;
 }
 
+// Removes the temporary files that writes of runs now gone left next to the
+// file at path, and next to the file it links to, where a write makes them.
+void removestale(const char* path) {
+    fileio::removestaletemps(path);
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    if (!ec && target.string() != path) fileio::removestaletemps(target.string());
+}
+
 } // namespace
 
 Language::Language(const char* dir) : ok(False), langPath(nullptr), data{} {
@@ -190,7 +199,7 @@ Language::Language(const char* dir) : ok(False), langPath(nullptr), data{} {
 }
 
 Language::~Language() {
-    write();
+    if (save() == False && onlost != nullptr) onlost(*this);
     std::free(langPath);
 }
 
@@ -213,16 +222,27 @@ bool1 Language::init(const char* dir) {
     if (dirlen > 0 && dir[dirlen - 1] != '/') langPath[len++] = '/';
     std::memcpy(langPath + len, filename, sizeof filename);
 
+    removestale(langPath);
     ok = readimage(langPath, data) ? True : False;
     return ok;
 }
 
 void Language::write() {
-    if (ok == False || langPath == nullptr) return;
-    std::FILE* f = std::fopen(langPath, "wb");
-    if (f == nullptr) return;
-    std::fwrite(data, 1, datasize, f);
-    std::fclose(f);
+    (void)save();
+}
+
+bool1 Language::save() {
+    failure.clear();
+    if (ok == False || langPath == nullptr) return True;
+    // Whole or not at all: the old file stays until the new one is complete
+    // and synced, a symlinked file is replaced where it really lies, and the
+    // file keeps its mode.
+    std::string why;
+    if (fileio::replace(langPath, std::string_view(data, datasize), fileio::ReplaceMode::KeepOld,
+                        &why))
+        return True;
+    failure = why.empty() ? std::string("cannot write ") + langPath : why;
+    return False;
 }
 
 void Language::setToDefaults() {

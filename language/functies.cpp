@@ -198,6 +198,11 @@ Language::Language(const char* dir) : ok(False), langPath(nullptr), data{} {
     init(dir);
 }
 
+Language::Language(const char* dir, Access how)
+    : ok(False), langPath(nullptr), data{}, access(how) {
+    init(dir);
+}
+
 Language::~Language() {
     if (save() == False && onlost != nullptr) onlost(*this);
     std::free(langPath);
@@ -222,7 +227,7 @@ bool1 Language::init(const char* dir) {
     if (dirlen > 0 && dir[dirlen - 1] != '/') langPath[len++] = '/';
     std::memcpy(langPath + len, filename, sizeof filename);
 
-    removestale(langPath);
+    if (access == Access::ReadWrite) removestale(langPath);
     ok = readimage(langPath, data) ? True : False;
     return ok;
 }
@@ -233,7 +238,7 @@ void Language::write() {
 
 bool1 Language::save() {
     failure.clear();
-    if (ok == False || langPath == nullptr) return True;
+    if (ok == False || langPath == nullptr || access == Access::ReadOnly) return True;
     // Whole or not at all: the old file stays until the new one is complete
     // and synced, a symlinked file is replaced where it really lies, and the
     // file keeps its mode.

@@ -2,7 +2,9 @@
 //
 // The file is the record's data part written byte for byte: 2459 bytes, no
 // header. Both programs hold one global record that loads itself when built
-// or re-bound with init() and writes itself back when destroyed.
+// or re-bound with init(). ORVCFG's record writes itself back when destroyed;
+// the door's is read-only, because the door changes nothing in it and several
+// nodes (and a sysop's ORVCFG) share the one file.
 //
 // A write replaces the file whole (a temporary file, synced and renamed over
 // it): a reader sees the old file or the new one, never a part, and a failed
@@ -21,6 +23,9 @@ enum bool1 : short { False = 0, True = 1 };
 class Language {
   public:
     static constexpr std::size_t datasize = 2459;
+
+    // Whether the record may write its file: the door's record is ReadOnly.
+    enum class Access : short { ReadWrite, ReadOnly };
 
     bool1 ok;       // holds valid data: only then does write() write
     char* langPath; // full path of the file, owned; null until the first init
@@ -101,6 +106,7 @@ class Language {
     };
 
     // After the data part, which stays the file image.
+    Access access = Access::ReadWrite; // ReadOnly: write() never writes
     // Why the last write failed; empty when it went well or none was due.
     std::string failure;
     // Called by the destructor when its write-back fails (failure says
@@ -109,6 +115,7 @@ class Language {
     void (*onlost)(const Language&) = nullptr;
 
     explicit Language(const char* dir);
+    Language(const char* dir, Access how);
     ~Language();
     Language(const Language&) = delete;
     Language& operator=(const Language&) = delete;

@@ -80,6 +80,33 @@ TEST_F(EntryTest, ALanguageFileThatIsNotARegularFileIsReportedAsMissing) {
     }
 }
 
+TEST_F(EntryTest, TheRunNeverWritesALanguageFile) {
+    // Longer files than the record, which any write would cut: one in the
+    // work directory, loaded when the door is loaded, one in the BBS's.
+    language([](Language& l) { std::strcpy(l.zin36, "All there."); });
+    const std::string bbsfile = readfile(bbs / "orvanel.lng") + std::string(500, 'b');
+    std::ofstream(bbs / "orvanel.lng", std::ios::binary) << bbsfile;
+    const std::string workfile = std::string(Language::datasize, 'w') + std::string(500, 'w');
+    std::ofstream(dir / "orvanel.lng", std::ios::binary) << workfile;
+    ASSERT_EQ(door::lng.init(""), True);
+
+    complete(caller);
+    install();
+    EXPECT_EQ(run({"N"}), 0);
+    EXPECT_TRUE(s.contains("All there.")) << "the BBS's file was the one read";
+    EXPECT_EQ(readfile(dir / "orvanel.lng"), workfile);
+    EXPECT_EQ(readfile(bbs / "orvanel.lng"), bbsfile);
+
+    // The sysop saves a new file while the caller is still on; the door's
+    // end (the record's destruction writes what write() writes) keeps it.
+    const std::string saved(Language::datasize, 's');
+    std::ofstream(bbs / "orvanel.lng", std::ios::binary) << saved;
+    door::lng.write();
+    EXPECT_EQ(door::lng.save(), True);
+    EXPECT_EQ(readfile(bbs / "orvanel.lng"), saved);
+    EXPECT_EQ(readfile(dir / "orvanel.lng"), workfile);
+}
+
 TEST_F(EntryTest, NoArgumentAsksForOneAndLeaves) {
     language();
     install();

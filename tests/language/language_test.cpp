@@ -295,8 +295,8 @@ TEST_F(LanguageFile, WhatIsNotARegularFileCountsAsMissing) {
         fs::remove_all(p);
         c.make(p);
         const auto type = fs::symlink_status(p).type();
-        {
-            Language l(nullptr);
+        for (auto how : {Language::Access::ReadWrite, Language::Access::ReadOnly}) {
+            Language l(nullptr, how);
             l.setToDefaults();
             l.ok = False; // a record that held data before, and is not saved
             l.zin0[0] = 'K';
@@ -471,7 +471,7 @@ TEST_F(LanguageFile, AFileKeepsItsModeWhenSaved) {
     }
 }
 
-TEST_F(LanguageFile, StaleTemporaryFilesGoAtStart) {
+TEST_F(LanguageFile, StaleTemporaryFilesGoAtStartOnlyForAWritableRecord) {
     // A run that is gone (no process has so high a number) and one that is
     // still going (the process that started the tests).
     fs::create_directories(dir / "real");
@@ -484,6 +484,12 @@ TEST_F(LanguageFile, StaleTemporaryFilesGoAtStart) {
         std::ofstream(d / dead) << "left by a killed run";
     }
     {
+        Language reader(d().c_str(), Language::Access::ReadOnly);
+        EXPECT_EQ(reader.ok, True);
+    }
+    EXPECT_TRUE(fs::exists(dir / dead)) << "a read-only record leaves the directory alone";
+    EXPECT_TRUE(fs::exists(dir / "real" / dead));
+    {
         Language l(d().c_str());
         EXPECT_EQ(l.ok, True);
         l.ok = False;
@@ -492,6 +498,35 @@ TEST_F(LanguageFile, StaleTemporaryFilesGoAtStart) {
         EXPECT_FALSE(fs::exists(d / dead)) << d;
         EXPECT_TRUE(fs::exists(d / live)) << d;
     }
+}
+
+// ---- The door's record: read, never written.
+
+TEST_F(LanguageFile, AReadOnlyRecordNeverWritesItsFile) {
+    // A longer file, which a write would cut, in two directories.
+    auto img = oldimage();
+    img.resize(3000, 'z');
+    fs::create_directories(dir / "bbs");
+    put(dir / "orvanel.lng", img);
+    put(dir / "bbs" / "orvanel.lng", img);
+    {
+        Language l(d().c_str(), Language::Access::ReadOnly);
+        ASSERT_EQ(l.ok, True);
+        EXPECT_EQ(fieldtext(l.zin0), "The old text");
+        // Re-bound: the first file is not written back.
+        EXPECT_EQ(l.init((dir / "bbs").c_str()), True);
+        EXPECT_EQ(bytes(dir / "orvanel.lng"), img);
+        makenew(l);
+        l.write();
+        EXPECT_EQ(l.save(), True) << "nothing was due";
+        EXPECT_TRUE(l.failure.empty());
+        EXPECT_EQ(l.init((dir / "missing").c_str()), False);
+        l.setToDefaults();
+    }
+    EXPECT_EQ(bytes(dir / "orvanel.lng"), img);
+    EXPECT_EQ(bytes(dir / "bbs" / "orvanel.lng"), img);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_TRUE(temporaries(dir).empty());
 }
 
 // ---- Telling a lost save.
@@ -514,19 +549,21 @@ TEST_F(LanguageFile, TheDestructorTellsASaveThatFailedAndOnlyThat) {
     struct Case {
         const char* name;
         fs::path where;
+        Language::Access how;
         bool loaded;
         int told;
     } cases[] = {
-        {"saved", dir, true, 0},
-        {"not loaded", dir, false, 0},
-        {"failed", dir / "bbs", true, 1},
+        {"saved", dir, Language::Access::ReadWrite, true, 0},
+        {"not loaded", dir, Language::Access::ReadWrite, false, 0},
+        {"read-only", dir / "bbs", Language::Access::ReadOnly, true, 0},
+        {"failed", dir / "bbs", Language::Access::ReadWrite, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lostcalls = 0;
         lostwhy.clear();
         {
-            Language l(c.where.c_str());
+            Language l(c.where.c_str(), c.how);
             l.onlost = lost;
             makenew(l);
             if (!c.loaded) l.ok = False;

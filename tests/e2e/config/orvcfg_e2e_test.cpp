@@ -31,6 +31,8 @@ const char* const asked = "Press ALT-Y or ALT-N";
 // The exit status when the sysop declines to create the file, as --help
 // tells it.
 constexpr int declined = 3;
+// The exit status when Save and Exit could not write the file.
+constexpr int notsaved = 4;
 
 // A new directory of its own under the system's place for temporary files.
 std::string maketempdir(const std::string& prefix) {
@@ -281,16 +283,26 @@ TEST_F(OrvcfgE2E, CtrlCQuitsWithoutSavingAndGivesTheTerminalBack) {
 
 TEST_F(OrvcfgE2E, AFileThatCannotBeWrittenStillGivesTheTerminalBack) {
     // A directory in the file's place counts as no file; the record made
-    // from the defaults cannot be written over it.
+    // from the defaults cannot be written over it. The sysop is told why on
+    // the terminal given back, and the status says the save failed.
     fs::create_directory(fs::path(dir) / "orvanel.lng");
     start();
     ASSERT_TRUE(tmux->waitfortext(question)) << tmux->dump();
     tmux->keys({"Space"});
     mainmenu();
     saveandexit();
-    EXPECT_EQ(status(), 0);
-    EXPECT_TRUE(fs::is_directory(fs::path(dir) / "orvanel.lng"));
+    EXPECT_EQ(status(), notsaved);
     givenbackclean();
+    const std::string pane = tmux->dump();
+    const std::size_t said = pane.find("orvcfg: cannot save orvanel.lng: ");
+    ASSERT_NE(said, std::string::npos) << pane;
+    EXPECT_NE(pane.find("not a regular file", said), std::string::npos) << pane;
+    EXPECT_LT(said, pane.find("ended")) << "told before the program ended";
+    EXPECT_TRUE(fs::is_directory(fs::path(dir) / "orvanel.lng"));
+    EXPECT_TRUE(fs::is_empty(fs::path(dir) / "orvanel.lng"));
+    // No temporary file is left behind.
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST_F(OrvcfgE2E, ADirectoryOrAFifoInTheFilesPlaceCountsAsNoFile) {
@@ -355,6 +367,7 @@ TEST_F(OrvcfgCommandLine, HelpTellsTheExitStatusAndLeavesTheFileAlone) {
     EXPECT_EQ(run("--help", out), 0);
     EXPECT_NE(out.find("Usage: orvcfg"), std::string::npos) << out;
     EXPECT_NE(out.find("3 when the file was missing"), std::string::npos) << out;
+    EXPECT_NE(out.find("4 when Save and Exit could not write"), std::string::npos) << out;
     EXPECT_EQ(file(), content);
 }
 

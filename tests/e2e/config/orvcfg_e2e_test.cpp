@@ -183,6 +183,31 @@ TEST_F(OrvcfgE2E, ALongerFileIsCutToTheRecord) {
     EXPECT_EQ(file(), bytes);
 }
 
+TEST_F(OrvcfgE2E, ASymlinkedFileIsSavedWhereItPointsAndKeepsItsMode) {
+    // The sysop keeps the real file elsewhere and links it into the BBS
+    // directory; a longer file, so that the save shows.
+    const fs::path real = fs::path(dir) / "shared";
+    fs::create_directory(real);
+    std::string bytes = defaults();
+    bytes.replace(0, 5, "Where");
+    std::ofstream(real / "orvanel.lng", std::ios::binary) << bytes + std::string(300, 'z');
+    ASSERT_EQ(::chmod((real / "orvanel.lng").c_str(), 0640), 0);
+    fs::create_symlink("shared/orvanel.lng", fs::path(dir) / "orvanel.lng");
+    start();
+    mainmenu();
+    saveandexit();
+    EXPECT_EQ(status(), 0);
+    EXPECT_TRUE(fs::is_symlink(fs::path(dir) / "orvanel.lng"));
+    EXPECT_EQ(fs::read_symlink(fs::path(dir) / "orvanel.lng"), "shared/orvanel.lng");
+    EXPECT_EQ(file(), bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat((real / "orvanel.lng").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (const fs::path& d : {fs::path(dir), real})
+        for (const auto& e : fs::directory_iterator(d))
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
 TEST_F(OrvcfgE2E, EscInTheMainMenuDrawsItAgain) {
     writefile(defaults());
     start();

@@ -78,12 +78,12 @@ class OrvcfgE2E : public ::testing::Test {
     // terminal's settings are written down and the pane stays open. The
     // pane's shell outlives a Ctrl+C that ends the program: a trapped signal
     // is back to its default in the program.
-    void start() {
+    void start(int cols = 80, int rows = 25) {
         tmux = std::make_unique<Tmux>();
         std::string command = "trap : INT; " + shellword(ORVCFG_BINARY) +
                               "; echo $? > status.txt; " +
                               "stty -a > stty.txt; echo ended; exec cat";
-        ASSERT_TRUE(tmux->start(dir, command));
+        ASSERT_TRUE(tmux->start(dir, command, cols, rows));
     }
     // The program's exit status once it has ended, -1 if it does not end.
     int status() {
@@ -206,6 +206,47 @@ TEST_F(OrvcfgE2E, ASymlinkedFileIsSavedWhereItPointsAndKeepsItsMode) {
     for (const fs::path& d : {fs::path(dir), real})
         for (const auto& e : fs::directory_iterator(d))
             EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+// A pane smaller than the page gets a message instead of the page: whole from
+// 40 columns up, the start of it below that, always with the pane's true
+// size; made large enough, the pane shows the program.
+TEST_F(OrvcfgE2E, ATooSmallTerminalIsToldItsTrueSizeInWordsThatFit) {
+    writefile(defaults());
+    // The message's words, as read across the pane's rows.
+    auto words = [&] {
+        std::string all;
+        for (std::string row : tmux->screen()) {
+            row.erase(row.find_last_not_of(' ') + 1);
+            if (!row.empty()) all += (all.empty() ? "" : " ") + row;
+        }
+        return all;
+    };
+    struct Case {
+        int cols, rows;
+        const char* shown;
+    } cases[] = {
+        {70, 24,
+         "This program needs a terminal of at least 80 x 25; this one is 70 x 24. Please make "
+         "it larger."},
+        {40, 10,
+         "This program needs a terminal of at least 80 x 25; this one is 40 x 10. Please make "
+         "it larger."},
+        {30, 3, "This program needs a terminal of at least 80 x 25; this one is 30 x 3."},
+    };
+    start(cases[0].cols, cases[0].rows);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+        tmux->resize(c.cols, c.rows);
+        EXPECT_TRUE(tmux->waitfor([&] { return words() == c.shown; })) << tmux->dump();
+        for (const std::string& row : tmux->screen())
+            EXPECT_LE(row.find_last_not_of(' ') + 1, static_cast<std::size_t>(c.cols)) << row;
+    }
+    tmux->resize(80, 25);
+    mainmenu();
+    saveandexit();
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(file(), defaults());
 }
 
 TEST_F(OrvcfgE2E, EscInTheMainMenuDrawsItAgain) {

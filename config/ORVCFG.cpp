@@ -4,6 +4,7 @@
 
 #include "pc.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 // Built in this order before main and destroyed in the reverse order at
@@ -16,6 +17,15 @@ char ch = 0;
 namespace orvcfg {
 
 Leave leave = [](int status) { std::exit(status); };
+
+void savefailed(const Language& record) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "orvcfg: cannot save orvanel.lng: %s\n", record.failure.c_str());
+    std::fflush(stderr);
+    // Called while exit() destroys the globals: the status can only be
+    // given by ending here, and nothing left to destroy holds data.
+    std::_Exit(notsaved);
+}
 
 namespace {
 

@@ -33,6 +33,14 @@ namespace orvcfg {
 // file was not created and nothing was edited. (0 is the way out through
 // "Save and Exit", 1 a program that could not run, 2 a wrong argument.)
 constexpr int declined = 3;
+// The exit status when "Save and Exit" could not write the file: the file
+// is as it was before, and the run's edits are lost.
+constexpr int notsaved = 4;
+
+// What the destruction of lng calls when its write-back fails: it tells the
+// sysop why on stderr (the terminal has been given back by then) and ends
+// the program at once with notsaved.
+[[noreturn]] void savefailed(const Language& record);
 
 // Ends the program with a status. It is std::exit in the program, whose
 // destruction of the globals saves the file; tests put their own here.

@@ -22,7 +22,9 @@ const char* const usage =
     "\n"
     "Exit status: 0 after Save and Exit; 1 when it cannot run (no terminal);\n"
     "2 on a wrong argument; 3 when the file was missing and the offer to create\n"
-    "it was declined (nothing is created). Only Save and Exit writes the file.\n";
+    "it was declined (nothing is created); 4 when Save and Exit could not write\n"
+    "the file (the reason goes to stderr; the old file is left as it was). Only\n"
+    "Save and Exit writes the file.\n";
 
 } // namespace
 
@@ -44,5 +46,7 @@ int main(int argc, char** argv) {
     lng.ok = False;
     (void)pc::videomode();
     lng.ok = loaded;
+    // A save that fails at the end is told, and ends with its own status.
+    lng.onlost = orvcfg::savefailed;
     return orvcfg::run();
 }

@@ -6,7 +6,7 @@
 
 namespace door {
 
-Language lng("");
+Language lng("", Language::Access::ReadOnly);
 
 Answers answers{};
 

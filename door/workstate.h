@@ -12,7 +12,9 @@
 namespace door {
 
 // The door's one language record. Built with the empty directory before
-// door::main runs; door::main binds it to the BBS directory.
+// door::main runs; door::main binds it to the BBS directory. It is read-only:
+// the door changes nothing in it, and writing it back at every run's end
+// would undo a sysop's ORVCFG save made while a caller was in the door.
 extern Language lng;
 
 // The answers typed in this run. Every field is zero-terminated text; each

@@ -1,8 +1,13 @@
 #include "functies.h"
 
-#include <cstdio>
+#include "fileio.h"
+
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,14 +160,51 @@ const Default defaults[] = {
 
 const char filename[] = "orvanel.lng";
 
+// Reads the start of the file at path, at most datasize bytes, into data; a
+// shorter file replaces only the start. False, with data untouched, when the
+// file is missing, is not a regular file or cannot be read. A directory, a
+// FIFO or a device is looked at but never opened as a file would be: a FIFO
+// opened for reading waits for a writer, and a device may act on an open.
+bool readimage(const char* path, char* data) {
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Something else may have taken the name since: the open never waits and
+    // never makes a terminal ours, and what it opened is looked at again.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char image[Language::datasize];
+    std::size_t got = 0;
+    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      fileio::preadall(fd, image, sizeof image, 0, got);
+    // Nothing was written through this descriptor: its close loses nothing.
+    ::close(fd);
+    if (!read) return false;
+    std::memcpy(data, image, got);
+    return true;
+}
+
+// Removes the temporary files that writes of runs now gone left next to the
+// file at path, and next to the file it links to, where a write makes them.
+void removestale(const char* path) {
+    fileio::removestaletemps(path);
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    if (!ec && target.string() != path) fileio::removestaletemps(target.string());
+}
+
 } // namespace
 
 Language::Language(const char* dir) : ok(False), langPath(nullptr), data{} {
     init(dir);
 }
 
+Language::Language(const char* dir, Access how)
+    : ok(False), langPath(nullptr), data{}, access(how) {
+    init(dir);
+}
+
 Language::~Language() {
-    write();
+    if (save() == False && onlost != nullptr) onlost(*this);
     std::free(langPath);
 }
 
@@ -185,25 +227,27 @@ bool1 Language::init(const char* dir) {
     if (dirlen > 0 && dir[dirlen - 1] != '/') langPath[len++] = '/';
     std::memcpy(langPath + len, filename, sizeof filename);
 
-    std::FILE* f = std::fopen(langPath, "rb");
-    if (f == nullptr) {
-        ok = False;
-    } else {
-        // A short file replaces only the start of the data part.
-        std::size_t got = std::fread(data, 1, datasize, f);
-        (void)got;
-        std::fclose(f);
-        ok = True;
-    }
+    if (access == Access::ReadWrite) removestale(langPath);
+    ok = readimage(langPath, data) ? True : False;
     return ok;
 }
 
 void Language::write() {
-    if (ok == False || langPath == nullptr) return;
-    std::FILE* f = std::fopen(langPath, "wb");
-    if (f == nullptr) return;
-    std::fwrite(data, 1, datasize, f);
-    std::fclose(f);
+    (void)save();
+}
+
+bool1 Language::save() {
+    failure.clear();
+    if (ok == False || langPath == nullptr || access == Access::ReadOnly) return True;
+    // Whole or not at all: the old file stays until the new one is complete
+    // and synced, a symlinked file is replaced where it really lies, and the
+    // file keeps its mode.
+    std::string why;
+    if (fileio::replace(langPath, std::string_view(data, datasize), fileio::ReplaceMode::KeepOld,
+                        &why))
+        return True;
+    failure = why.empty() ? std::string("cannot write ") + langPath : why;
+    return False;
 }
 
 void Language::setToDefaults() {

@@ -2,10 +2,18 @@
 //
 // The file is the record's data part written byte for byte: 2459 bytes, no
 // header. Both programs hold one global record that loads itself when built
-// or re-bound with init() and writes itself back when destroyed.
+// or re-bound with init(). ORVCFG's record writes itself back when destroyed;
+// the door's is read-only, because the door changes nothing in it and several
+// nodes (and a sysop's ORVCFG) share the one file.
+//
+// A write replaces the file whole (a temporary file, synced and renamed over
+// it): a reader sees the old file or the new one, never a part, and a failed
+// or killed write leaves the old one as it was. Only a regular file loads: a
+// directory, a FIFO or a device under the name counts as no file at all.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // A 16-bit yes/no. C++ reserves the spellings false and true, so the
@@ -15,6 +23,9 @@ enum bool1 : short { False = 0, True = 1 };
 class Language {
   public:
     static constexpr std::size_t datasize = 2459;
+
+    // Whether the record may write its file: the door's record is ReadOnly.
+    enum class Access : short { ReadWrite, ReadOnly };
 
     bool1 ok;       // holds valid data: only then does write() write
     char* langPath; // full path of the file, owned; null until the first init
@@ -94,13 +105,26 @@ class Language {
         char data[datasize];
     };
 
+    // After the data part, which stays the file image.
+    Access access = Access::ReadWrite; // ReadOnly: write() never writes
+    // Why the last write failed; empty when it went well or none was due.
+    std::string failure;
+    // Called by the destructor when its write-back fails (failure says
+    // why): ORVCFG tells the sysop and ends with its own status. Null: the
+    // failure is only kept in failure.
+    void (*onlost)(const Language&) = nullptr;
+
     explicit Language(const char* dir);
+    Language(const char* dir, Access how);
     ~Language();
     Language(const Language&) = delete;
     Language& operator=(const Language&) = delete;
 
     bool1 init(const char* dir);
     void write();
+    // As write(), and says how it went: False when a write was due and
+    // failed (the file is then as it was), True otherwise.
+    bool1 save();
     void setToDefaults();
     int operator!() const { return ok == False ? 1 : 0; }
 };

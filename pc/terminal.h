@@ -11,9 +11,18 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace pc {
+
+// The message a terminal smaller than the page gets instead of the page, as the lines to show
+// on a terminal of width x height cells: wrapped at blanks to the width, at most height lines.
+// A size ("80 x 25", this terminal's) is kept on one line while it fits, so it is never shown
+// cut; a word wider than the terminal is cut into lines, but a number never is: the message
+// ends before it.
+std::vector<std::string> toosmalltext(int width, int height);
 
 class Terminal : public Machine {
   public:

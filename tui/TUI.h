@@ -159,8 +159,9 @@ extern unsigned char upperleft, horizontal, upperright, vertical, lowerleft, low
 // a copy of the cells it covers so that it can be taken away again.
 class Twindow {
   public:
-    // The longest title stored (longer ones are cut).
-    static constexpr int titlecapacity = 31;
+    // The longest title stored: the width of the page, so a title as wide
+    // as its window is kept whole (longer ones are cut).
+    static constexpr int titlecapacity = pc::columns;
 
     Twindow() = default;
     ~Twindow();
@@ -208,6 +209,11 @@ class Twindow {
     // refused (and later restores write nothing) when the rectangle lies off
     // the screen.
     void copysave();
+    // How many characters of the title the frame shows in rows of w cells:
+    // the title is let into the top line from column x + 5 and ends, with
+    // its right mark, before the right frame line and on the page; 0 when
+    // there is no title or not one character fits.
+    int shownlength(int w) const;
 
     std::int16_t x = 0;
     std::int16_t y = 0;

@@ -2,6 +2,7 @@
 // shadow down and to the left and a saved copy of the cells under it.
 #include "TUI.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -138,15 +139,18 @@ void Twindow::border() {
     const auto shadow = static_cast<std::uint8_t>(shadcolor);
 
     putframe(x, y, upperleft, attr, w);
-    if (!existtitle) {
+    const int len = shownlength(w);
+    if (len == 0) {
         for (count = x + 1; count <= x1 - 1; ++count)
             putframe(count, y, horizontal, attr, w);
     } else {
-        const int len = static_cast<int>(std::strlen(id));
         for (count = x + 1; count <= x + 3; ++count)
             putframe(count, y, horizontal, attr, w);
         putframe(x + 4, y, titlel, attr, w);
-        printat(x + 5, y, fgd, bgd, id);
+        char shown[titlecapacity + 1];
+        std::memcpy(shown, id, static_cast<std::size_t>(len));
+        shown[len] = '\0';
+        printat(x + 5, y, fgd, bgd, shown);
         putframe(x + 5 + len, y, titler, attr, w);
         for (count = x + 6 + len; count <= x1 - 1; ++count)
             putframe(count, y, horizontal, attr, w);
@@ -174,6 +178,14 @@ void Twindow::border() {
     if (shad)
         for (count = x - 2; count <= x1 - 2; ++count)
             putshadow(count, y1 + 1, shadow, w);
+}
+
+int Twindow::shownlength(int w) const {
+    if (!existtitle || x + 4 < 1) return 0;
+    const int len = static_cast<int>(strnlen(id, titlecapacity));
+    // Its right mark comes before the frame's corner and on the page.
+    const int room = std::min(x1 - x - 6, w - x - 5);
+    return room < 1 ? 0 : std::min(len, room);
 }
 
 void Twindow::cfgd(int colour) {
@@ -305,6 +317,8 @@ void Twindow::elim() {
 }
 
 void Twindow::title(const char* text) {
+    // Kept whole up to the width of the page, the widest a window on it can
+    // be; what is shown of it is decided at every paint.
     std::size_t n = strnlen(text, titlecapacity);
     std::memcpy(id, text, n);
     id[n] = '\0';

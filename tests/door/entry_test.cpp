@@ -2,8 +2,13 @@
 // flows in both run modes.
 #include "runfixture.h"
 
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <future>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace door;
@@ -43,6 +48,63 @@ TEST_F(EntryTest, MissingLanguageFileIsReportedWhateverTheCommandLine) {
         EXPECT_EQ(curuser->flags, userflag_ansi); // nothing else happened
         EXPECT_TRUE(s.waits.empty());
     }
+}
+
+TEST_F(EntryTest, ALanguageFileThatIsNotARegularFileIsReportedAsMissing) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "directory");
+        const auto p = bbs / "orvanel.lng";
+        std::filesystem::remove_all(p);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory(p);
+        install();
+        s.output.clear();
+        s.asks.clear();
+        s.enter();
+        // On a thread of its own: a door that waited to read the FIFO would
+        // fail the test, and gets a writer so that the thread ends.
+        auto door = std::async(std::launch::async, [&] { return run({"N"}); });
+        if (door.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            ADD_FAILURE() << "the door waits on the language file";
+            const int w = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0) ::close(w);
+        }
+        EXPECT_EQ(door.get(), 0);
+        EXPECT_EQ(s.output, "File ORVANEL.LNG not found in ProBoard directory! Press ENTER. \t");
+        ASSERT_EQ(s.asks.size(), 1u);
+        EXPECT_EQ(curuser->flags, userflag_ansi);
+        EXPECT_EQ(std::filesystem::is_fifo(p), fifo);
+        EXPECT_EQ(std::filesystem::is_directory(p), !fifo);
+    }
+}
+
+TEST_F(EntryTest, TheRunNeverWritesALanguageFile) {
+    // Longer files than the record, which any write would cut: one in the
+    // work directory, loaded when the door is loaded, one in the BBS's.
+    language([](Language& l) { std::strcpy(l.zin36, "All there."); });
+    const std::string bbsfile = readfile(bbs / "orvanel.lng") + std::string(500, 'b');
+    std::ofstream(bbs / "orvanel.lng", std::ios::binary) << bbsfile;
+    const std::string workfile = std::string(Language::datasize, 'w') + std::string(500, 'w');
+    std::ofstream(dir / "orvanel.lng", std::ios::binary) << workfile;
+    ASSERT_EQ(door::lng.init(""), True);
+
+    complete(caller);
+    install();
+    EXPECT_EQ(run({"N"}), 0);
+    EXPECT_TRUE(s.contains("All there.")) << "the BBS's file was the one read";
+    EXPECT_EQ(readfile(dir / "orvanel.lng"), workfile);
+    EXPECT_EQ(readfile(bbs / "orvanel.lng"), bbsfile);
+
+    // The sysop saves a new file while the caller is still on; the door's
+    // end (the record's destruction writes what write() writes) keeps it.
+    const std::string saved(Language::datasize, 's');
+    std::ofstream(bbs / "orvanel.lng", std::ios::binary) << saved;
+    door::lng.write();
+    EXPECT_EQ(door::lng.save(), True);
+    EXPECT_EQ(readfile(bbs / "orvanel.lng"), saved);
+    EXPECT_EQ(readfile(dir / "orvanel.lng"), workfile);
 }
 
 TEST_F(EntryTest, NoArgumentAsksForOneAndLeaves) {

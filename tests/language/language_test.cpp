@@ -1,13 +1,23 @@
 #include "functies.h"
 
+#include "fileio.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -246,6 +256,325 @@ TEST_F(LanguageFile, UnwritableDirectoryIsSilent) {
     l.setToDefaults();
     l.write(); // must not crash or create anything
     EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+// ---- What lies under the file's name.
+
+namespace {
+
+// Loads the record from dir on another thread, so that a load that waits
+// (a FIFO opened for reading waits for a writer) fails the test instead of
+// holding it: the FIFO is then given a writer and the load ends.
+bool1 loadwithin(Language& l, const fs::path& dir, const fs::path& fifo = {}) {
+    auto loading = std::async(std::launch::async, [&] { return l.init(dir.c_str()); });
+    if (loading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the load waits";
+        if (!fifo.empty()) {
+            const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0) ::close(w);
+        }
+    }
+    return loading.get();
+}
+
+} // namespace
+
+TEST_F(LanguageFile, WhatIsNotARegularFileCountsAsMissing) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"directory", [](const fs::path& p) { fs::create_directory(p); }},
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
+        {"dangling symlink", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = dir / "orvanel.lng";
+        fs::remove_all(p);
+        c.make(p);
+        const auto type = fs::symlink_status(p).type();
+        for (auto how : {Language::Access::ReadWrite, Language::Access::ReadOnly}) {
+            Language l(nullptr, how);
+            l.setToDefaults();
+            l.ok = False; // a record that held data before, and is not saved
+            l.zin0[0] = 'K';
+            EXPECT_EQ(loadwithin(l, dir, p), False);
+            EXPECT_EQ(!l, 1);
+            EXPECT_EQ(l.zin0[0], 'K') << "the data part keeps what it held";
+            EXPECT_EQ(fieldtext(l.receiver), "Sysop");
+        }
+        // Destroying the records wrote nothing over it.
+        EXPECT_EQ(fs::symlink_status(p).type(), type);
+    }
+}
+
+TEST_F(LanguageFile, DefaultsCannotBeSavedOverADirectoryAndSaySo) {
+    fs::create_directory(dir / "orvanel.lng");
+    Language l(d().c_str());
+    ASSERT_EQ(l.ok, False);
+    l.setToDefaults();
+    EXPECT_EQ(l.save(), False);
+    EXPECT_NE(l.failure.find("not a regular file"), std::string::npos) << l.failure;
+    EXPECT_TRUE(fs::is_directory(dir / "orvanel.lng"));
+    EXPECT_TRUE(fs::is_empty(dir / "orvanel.lng"));
+    l.ok = False;
+    EXPECT_EQ(l.save(), True) << "nothing due";
+    EXPECT_TRUE(l.failure.empty());
+}
+
+// ---- Writing the file whole.
+
+namespace {
+
+std::vector<unsigned char> oldimage() {
+    auto img = defaultimage();
+    std::memcpy(img.data(), "The old text", 13);
+    return img;
+}
+
+// The record of the new image: the defaults with another first question.
+void makenew(Language& l) {
+    l.setToDefaults();
+    std::strcpy(l.zin0, "The new text");
+}
+
+std::vector<unsigned char> newimage() {
+    auto img = defaultimage();
+    std::memcpy(img.data(), "The new text", 13);
+    return img;
+}
+
+// The temporary files of writes in directory d.
+std::vector<std::string> temporaries(const fs::path& d) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(d))
+        if (e.path().extension() == ".tmp") found.push_back(e.path().filename().string());
+    return found;
+}
+
+} // namespace
+
+// A save that fails (a full disk, an I/O error) at any of its seam calls
+// leaves the old file whole, or, when only the directory's sync failed, the
+// new one whole; never a part of either, never a temporary file.
+TEST_F(LanguageFile, AFailureAtEverySeamCallOfASaveLeavesOneWholeFile) {
+    put(dir / "orvanel.lng", oldimage());
+    Language l(d().c_str());
+    ASSERT_EQ(l.ok, True);
+    makenew(l);
+    fileio::resetseamcalls();
+    ASSERT_EQ(l.save(), True);
+    const std::uint64_t calls = fileio::seamcalls();
+    ASSERT_GE(calls, 4u) << "write, sync, close and rename go through the seam";
+    ASSERT_EQ(bytes(dir / "orvanel.lng"), newimage());
+
+    for (std::uint64_t n = 1; n <= calls; ++n) {
+        for (int error : {ENOSPC, EIO}) {
+            SCOPED_TRACE("seam call " + std::to_string(n) + ", " + std::strerror(error));
+            put(dir / "orvanel.lng", oldimage());
+            fileio::planfault(n, fileio::Fault::Fail, error);
+            const bool1 saved = l.save();
+            fileio::clearfault();
+            const auto now = bytes(dir / "orvanel.lng");
+            if (saved == False) {
+                EXPECT_EQ(now, oldimage());
+                EXPECT_NE(l.failure.find(std::strerror(error)), std::string::npos) << l.failure;
+            } else {
+                // Only the directory's sync (its fsync and close) follows the
+                // rename, and the new file stands without it.
+                EXPECT_GT(n, calls - 2);
+                EXPECT_EQ(now, newimage());
+                EXPECT_TRUE(l.failure.empty()) << l.failure;
+            }
+            EXPECT_TRUE(temporaries(dir).empty());
+        }
+    }
+    l.ok = False;
+}
+
+// A run killed at any seam call of its save leaves the old file whole or the
+// new one; the next run removes the dead run's temporary file when it starts.
+TEST_F(LanguageFile, AKillAtEverySeamCallOfASaveLeavesOneWholeFile) {
+    put(dir / "orvanel.lng", oldimage());
+    std::uint64_t calls = 0;
+    {
+        Language probe(d().c_str());
+        makenew(probe);
+        fileio::resetseamcalls();
+        ASSERT_EQ(probe.save(), True);
+        calls = fileio::seamcalls();
+        probe.ok = False;
+    }
+    ASSERT_GE(calls, 4u);
+    for (std::uint64_t n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("seam call " + std::to_string(n));
+        put(dir / "orvanel.lng", oldimage());
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The record saves itself when destroyed, as ORVCFG's does at exit.
+            Language l(d().c_str());
+            makenew(l);
+            fileio::planfault(n, fileio::Fault::Stop);
+            l.write();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const auto now = bytes(dir / "orvanel.lng");
+        EXPECT_TRUE(now == oldimage() || now == newimage()) << now.size() << " bytes";
+        // The next start takes the whole file and clears the dead run's leavings.
+        Language next(d().c_str());
+        EXPECT_EQ(next.ok, True);
+        EXPECT_TRUE(temporaries(dir).empty());
+        next.ok = False;
+    }
+}
+
+TEST_F(LanguageFile, ASymlinkedFileIsReplacedWhereItLiesAndKeepsItsMode) {
+    fs::create_directories(dir / "bbs");
+    fs::create_directories(dir / "real");
+    put(dir / "real" / "orvanel.lng", oldimage());
+    ASSERT_EQ(::chmod((dir / "real" / "orvanel.lng").c_str(), 0604), 0);
+    fs::create_symlink("../real/orvanel.lng", dir / "bbs" / "orvanel.lng");
+    {
+        Language l((dir / "bbs").c_str());
+        ASSERT_EQ(l.ok, True);
+        EXPECT_EQ(fieldtext(l.zin0), "The old text");
+        makenew(l);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "bbs" / "orvanel.lng"));
+    EXPECT_EQ(fs::read_symlink(dir / "bbs" / "orvanel.lng"), "../real/orvanel.lng");
+    EXPECT_EQ(bytes(dir / "real" / "orvanel.lng"), newimage());
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "real" / "orvanel.lng").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_TRUE(temporaries(dir / "bbs").empty());
+    EXPECT_TRUE(temporaries(dir / "real").empty());
+}
+
+TEST_F(LanguageFile, AFileKeepsItsModeWhenSaved) {
+    for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
+        put(dir / "orvanel.lng", oldimage());
+        ASSERT_EQ(::chmod((dir / "orvanel.lng").c_str(), mode), 0);
+        {
+            Language l(d().c_str());
+            makenew(l);
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "orvanel.lng").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(bytes(dir / "orvanel.lng"), newimage());
+    }
+}
+
+TEST_F(LanguageFile, StaleTemporaryFilesGoAtStartOnlyForAWritableRecord) {
+    // A run that is gone (no process has so high a number) and one that is
+    // still going (the process that started the tests).
+    fs::create_directories(dir / "real");
+    put(dir / "real" / "orvanel.lng", oldimage());
+    fs::create_symlink(dir / "real" / "orvanel.lng", dir / "orvanel.lng");
+    const std::string live = "orvanel.lng." + std::to_string(::getppid()) + ".tmp";
+    const std::string dead = "orvanel.lng.999999999.tmp";
+    for (const fs::path& d : {dir, dir / "real"}) {
+        std::ofstream(d / live) << "in progress";
+        std::ofstream(d / dead) << "left by a killed run";
+    }
+    {
+        Language reader(d().c_str(), Language::Access::ReadOnly);
+        EXPECT_EQ(reader.ok, True);
+    }
+    EXPECT_TRUE(fs::exists(dir / dead)) << "a read-only record leaves the directory alone";
+    EXPECT_TRUE(fs::exists(dir / "real" / dead));
+    {
+        Language l(d().c_str());
+        EXPECT_EQ(l.ok, True);
+        l.ok = False;
+    }
+    for (const fs::path& d : {dir, dir / "real"}) {
+        EXPECT_FALSE(fs::exists(d / dead)) << d;
+        EXPECT_TRUE(fs::exists(d / live)) << d;
+    }
+}
+
+// ---- The door's record: read, never written.
+
+TEST_F(LanguageFile, AReadOnlyRecordNeverWritesItsFile) {
+    // A longer file, which a write would cut, in two directories.
+    auto img = oldimage();
+    img.resize(3000, 'z');
+    fs::create_directories(dir / "bbs");
+    put(dir / "orvanel.lng", img);
+    put(dir / "bbs" / "orvanel.lng", img);
+    {
+        Language l(d().c_str(), Language::Access::ReadOnly);
+        ASSERT_EQ(l.ok, True);
+        EXPECT_EQ(fieldtext(l.zin0), "The old text");
+        // Re-bound: the first file is not written back.
+        EXPECT_EQ(l.init((dir / "bbs").c_str()), True);
+        EXPECT_EQ(bytes(dir / "orvanel.lng"), img);
+        makenew(l);
+        l.write();
+        EXPECT_EQ(l.save(), True) << "nothing was due";
+        EXPECT_TRUE(l.failure.empty());
+        EXPECT_EQ(l.init((dir / "missing").c_str()), False);
+        l.setToDefaults();
+    }
+    EXPECT_EQ(bytes(dir / "orvanel.lng"), img);
+    EXPECT_EQ(bytes(dir / "bbs" / "orvanel.lng"), img);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_TRUE(temporaries(dir).empty());
+}
+
+// ---- Telling a lost save.
+
+namespace {
+
+int lostcalls = 0;
+std::string lostwhy;
+void lost(const Language& l) {
+    ++lostcalls;
+    lostwhy = l.failure;
+}
+
+} // namespace
+
+TEST_F(LanguageFile, TheDestructorTellsASaveThatFailedAndOnlyThat) {
+    fs::create_directories(dir / "bbs");
+    put(dir / "orvanel.lng", oldimage());
+    fs::create_directory(dir / "bbs" / "orvanel.lng");
+    struct Case {
+        const char* name;
+        fs::path where;
+        Language::Access how;
+        bool loaded;
+        int told;
+    } cases[] = {
+        {"saved", dir, Language::Access::ReadWrite, true, 0},
+        {"not loaded", dir, Language::Access::ReadWrite, false, 0},
+        {"read-only", dir / "bbs", Language::Access::ReadOnly, true, 0},
+        {"failed", dir / "bbs", Language::Access::ReadWrite, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lostcalls = 0;
+        lostwhy.clear();
+        {
+            Language l(c.where.c_str(), c.how);
+            l.onlost = lost;
+            makenew(l);
+            if (!c.loaded) l.ok = False;
+        }
+        EXPECT_EQ(lostcalls, c.told);
+        if (c.told) {
+            EXPECT_NE(lostwhy.find("not a regular file"), std::string::npos) << lostwhy;
+        }
+    }
+    EXPECT_EQ(bytes(dir / "orvanel.lng"), newimage());
+    EXPECT_TRUE(fs::is_directory(dir / "bbs" / "orvanel.lng"));
 }
 
 TEST(LanguageFields, UnterminatedFieldIsReadOnlyToItsWidth) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -133,6 +134,92 @@ TEST(TerminalForm, TooSmallATerminalIsToldSo) {
     vt.write(pty.output());
     EXPECT_EQ(vt.character(1, 1), U'Z');
     pc::setmachine(nullptr);
+}
+
+// What a terminal that is too small shows, read back through a terminal emulator of its size:
+// the whole message from 40 columns up, as much of it as fits below that, and the true size
+// never cut.
+TEST(TerminalForm, TooSmallATerminalIsToldSoInWordsThatFit) {
+    struct Case {
+        int cols, lines;
+        bool whole; // the whole message is on the screen
+    } cases[] = {
+        {79, 25, true}, {70, 24, true},  {60, 20, true},  {41, 3, true},  {40, 3, true},
+        {40, 25, true}, {120, 24, true}, {39, 12, false}, {25, 6, false}, {12, 20, false},
+        {5, 30, false}, {40, 2, false},  {70, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.lines));
+        const std::string size = std::to_string(c.cols) + " x " + std::to_string(c.lines);
+        const std::string message = "This program needs a terminal of at least 80 x 25; this one "
+                                    "is " +
+                                    size + ". Please make it larger.";
+        Pty pty(c.cols, c.lines);
+        pc::setmachine(new pc::Terminal(::dup(pty.slave)));
+        pc::textpage()[0] = 'Z';
+        pc::waitretrace();
+        VtScreen vt(c.cols, c.lines);
+        vt.write(pty.output());
+        pc::setmachine(nullptr);
+
+        // The rows read one after the other, as a person reads them.
+        std::string shown;
+        int used = 0;
+        for (int r = 1; r <= c.lines; ++r) {
+            const std::string row = vt.rowtext(r);
+            if (row.empty()) continue;
+            EXPECT_EQ(used, r - 1) << "no blank row inside the message";
+            used = r;
+            EXPECT_NE(row.front(), ' ') << row;
+            shown += (shown.empty() ? "" : " ") + row;
+        }
+        EXPECT_EQ(shown.find('Z'), std::string::npos) << "nothing of the page";
+        if (c.whole) {
+            EXPECT_EQ(shown, message);
+            EXPECT_LE(used, 3);
+        } else {
+            // The start of the message, blanks aside (a word wider than the terminal is cut
+            // over two rows).
+            auto squeezed = [](std::string t) {
+                t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+                return t;
+            };
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(squeezed(message).rfind(squeezed(shown), 0), 0u) << shown;
+            // A number is never shown cut: every number on the screen is one of the message.
+            for (std::size_t at = shown.find_first_of("0123456789"); at != std::string::npos;
+                 at = shown.find_first_of("0123456789", at)) {
+                const std::size_t end = shown.find_first_not_of("0123456789", at);
+                const std::string number = shown.substr(at, end - at);
+                EXPECT_TRUE(number == "80" || number == "25" || number == std::to_string(c.cols) ||
+                            number == std::to_string(c.lines))
+                    << number << " in " << shown;
+                at = end;
+            }
+        }
+        // Where the rows hold it, this terminal's true size is shown, on one row.
+        if (c.cols >= static_cast<int>(size.size()) + 1 && c.lines >= 3) {
+            EXPECT_NE(shown.find(size + "."), std::string::npos) << shown;
+        }
+    }
+}
+
+TEST(TerminalForm, TheTooSmallMessageFitsAnyTerminal) {
+    for (int cols = 1; cols <= 90; ++cols)
+        for (int lines : {1, 2, 3, 5, 24, 100}) {
+            const auto text = pc::toosmalltext(cols, lines);
+            EXPECT_LE(text.size(), static_cast<std::size_t>(lines)) << cols << " x " << lines;
+            for (const auto& line : text) {
+                EXPECT_LE(line.size(), static_cast<std::size_t>(cols)) << cols << " x " << lines;
+                EXPECT_FALSE(line.empty());
+            }
+            if (cols >= 40 && lines >= 3) {
+                ASSERT_GE(text.size(), 2u);
+                EXPECT_EQ(text.back(), "Please make it larger.") << cols << " x " << lines;
+            }
+        }
+    EXPECT_TRUE(pc::toosmalltext(0, 25).empty());
+    EXPECT_TRUE(pc::toosmalltext(80, 0).empty());
 }
 
 // The terminal is given back however the program ends: exit(), a termination signal, a crash.

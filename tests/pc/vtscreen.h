@@ -1,5 +1,5 @@
-// A real terminal emulator (libvterm) of 80 x 25 to feed terminal output to in tests, and to
-// read back what a person would see: characters, colours and the cursor.
+// A real terminal emulator (libvterm), of 80 x 25 unless told otherwise, to feed terminal output
+// to in tests, and to read back what a person would see: characters, colours and the cursor.
 #pragma once
 
 #include <vterm.h>
@@ -9,7 +9,8 @@
 
 class VtScreen {
   public:
-    VtScreen() : vt(vterm_new(25, 80)) {
+    VtScreen() : VtScreen(80, 25) {}
+    VtScreen(int cols, int lines) : vt(vterm_new(lines, cols)), cols(cols) {
         vterm_set_utf8(vt, 1);
         screen = vterm_obtain_screen(vt);
         static const VTermScreenCallbacks callbacks = [] {
@@ -60,9 +61,28 @@ class VtScreen {
         vterm_state_get_cursorpos(vterm_obtain_state(vt), &p);
         return p.row + 1;
     }
+    // Row y as text (UTF-8), without the blanks at its end.
+    std::string rowtext(int y) const {
+        std::string row;
+        for (int x = 1; x <= cols; ++x) {
+            char32_t c = character(x, y);
+            if (c < 0x80) {
+                row += static_cast<char>(c);
+            } else if (c < 0x800) {
+                row += static_cast<char>(0xC0 | (c >> 6));
+                row += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                row += static_cast<char>(0xE0 | (c >> 12));
+                row += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                row += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return row.erase(row.find_last_not_of(' ') + 1);
+    }
     bool cursorvisible = true;
 
   private:
     VTerm* vt;
     VTermScreen* screen;
+    int cols = 80;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -159,7 +160,7 @@ TEST_F(TwindowTest, TitleLetIntoTheTopLine) {
         EXPECT_EQ(ch(col, 10), 0xCD) << col;
 }
 
-TEST_F(TwindowTest, LongTitlesAreKeptWholeAndRunOverTheFrame) {
+TEST_F(TwindowTest, LongTitlesAreKeptWholeAndShownUpToTheFrame) {
     tui::Twindow w;
     w.init(10, 5, 20, 8, 15, 1, 0, 8);
     w.setborder(1);
@@ -168,14 +169,16 @@ TEST_F(TwindowTest, LongTitlesAreKeptWholeAndRunOverTheFrame) {
     EXPECT_EQ(w.getborder(), 1);
     EXPECT_EQ(w.issize(), 4 * 11 * 2);
     w.show();
-    // The title from column 15, its right mark after it; the frame's corner is
-    // painted last and covers one of its letters.
-    EXPECT_EQ(h.textat(15, 5, 5), "Orvan");
+    // As much of the title as ends, with its right mark, before the frame's
+    // corner; nothing past the frame.
+    EXPECT_EQ(ch(14, 5), 0xB5);
+    EXPECT_EQ(h.textat(15, 5, 4), "Orva");
+    EXPECT_EQ(ch(19, 5), 0xC6);
     EXPECT_EQ(ch(20, 5), 0xBB);
-    EXPECT_EQ(h.textat(21, 5, 11), "l Internal.");
-    EXPECT_EQ(ch(32, 5), 0xC6);
+    EXPECT_EQ(ch(21, 5), '.');
+    EXPECT_EQ(at(21, 5), marked);
 
-    // A title longer than the member holds is cut there, and nothing else of
+    // A title longer than the page is wide is cut there, and nothing else of
     // the window changes.
     std::string huge(200, 'T');
     w.title(huge.c_str());
@@ -185,6 +188,57 @@ TEST_F(TwindowTest, LongTitlesAreKeptWholeAndRunOverTheFrame) {
     EXPECT_EQ(w.isshown(), 1);
     EXPECT_EQ(w.issize(), 4 * 11 * 2);
     EXPECT_EQ(w.isx1(), 20);
+}
+
+TEST_F(TwindowTest, ATitleIsShownAsFarAsTheFrameAndThePageAllow) {
+    struct Case {
+        const char* name;
+        int x, x1;
+        int length;    // of the title set
+        int shown;     // characters of it on the top line
+        int rightmark; // its column, or 0 for a plain top line
+    } cases[] = {
+        {"as wide as the editor's window, longer than 31", 1, 79, 60, 60, 66},
+        {"the widest a window of the page holds", 1, 80, 80, 73, 79},
+        {"exactly room for it", 20, 35, 9, 9, 34},
+        {"one character short of room", 20, 34, 9, 8, 33},
+        {"cut by the frame", 60, 79, 40, 13, 78},
+        {"cut by the page", 70, 95, 40, 5, 80},
+        {"not one character fits", 10, 15, 9, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        markpage();
+        tui::Twindow w;
+        w.init(c.x, 3, c.x1, 8, 15, 1, 0, 8);
+        std::string text;
+        for (int i = 0; i < c.length; ++i)
+            text += static_cast<char>('a' + i % 26);
+        w.title(text.c_str());
+        EXPECT_STREQ(w.gettitle(), text.c_str()) << "stored whole";
+        w.border();
+        if (c.rightmark == 0) {
+            for (int col = c.x + 1; col <= c.x1 - 1; ++col)
+                EXPECT_EQ(ch(col, 3), 0xC4) << col;
+        } else {
+            EXPECT_EQ(ch(c.x + 4, 3), 0xB4);
+            EXPECT_EQ(h.textat(c.x + 5, 3, c.shown), text.substr(0, c.shown));
+            EXPECT_EQ(at(c.x + 5, 3), 0x1F);
+            EXPECT_EQ(ch(c.rightmark, 3), 0xC3);
+            EXPECT_EQ(c.rightmark, c.x + 5 + c.shown);
+            for (int col = c.rightmark + 1; col <= std::min(c.x1 - 1, 80); ++col)
+                EXPECT_EQ(ch(col, 3), 0xC4) << col;
+        }
+        if (c.x1 <= 80) {
+            EXPECT_EQ(ch(c.x1, 3), 0xBF);
+        }
+        // Nothing of the title past the frame or on the next row.
+        if (c.x1 < 80) {
+            EXPECT_EQ(ch(c.x1 + 1, 3), '.');
+        }
+        for (int col = 1; col <= 80; ++col)
+            EXPECT_TRUE(ch(col, 4) < 'a' || ch(col, 4) > 'z') << "row 4, column " << col;
+    }
 }
 
 TEST_F(TwindowTest, ShadowCarriedIntoTheRowsAbove) {

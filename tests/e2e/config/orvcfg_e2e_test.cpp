@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,6 +31,8 @@ const char* const asked = "Press ALT-Y or ALT-N";
 // The exit status when the sysop declines to create the file, as --help
 // tells it.
 constexpr int declined = 3;
+// The exit status when Save and Exit could not write the file.
+constexpr int notsaved = 4;
 
 // A new directory of its own under the system's place for temporary files.
 std::string maketempdir(const std::string& prefix) {
@@ -75,12 +78,12 @@ class OrvcfgE2E : public ::testing::Test {
     // terminal's settings are written down and the pane stays open. The
     // pane's shell outlives a Ctrl+C that ends the program: a trapped signal
     // is back to its default in the program.
-    void start() {
+    void start(int cols = 80, int rows = 25) {
         tmux = std::make_unique<Tmux>();
         std::string command = "trap : INT; " + shellword(ORVCFG_BINARY) +
                               "; echo $? > status.txt; " +
                               "stty -a > stty.txt; echo ended; exec cat";
-        ASSERT_TRUE(tmux->start(dir, command));
+        ASSERT_TRUE(tmux->start(dir, command, cols, rows));
     }
     // The program's exit status once it has ended, -1 if it does not end.
     int status() {
@@ -178,6 +181,72 @@ TEST_F(OrvcfgE2E, ALongerFileIsCutToTheRecord) {
     saveandexit();
     EXPECT_EQ(status(), 0);
     EXPECT_EQ(file(), bytes);
+}
+
+TEST_F(OrvcfgE2E, ASymlinkedFileIsSavedWhereItPointsAndKeepsItsMode) {
+    // The sysop keeps the real file elsewhere and links it into the BBS
+    // directory; a longer file, so that the save shows.
+    const fs::path real = fs::path(dir) / "shared";
+    fs::create_directory(real);
+    std::string bytes = defaults();
+    bytes.replace(0, 5, "Where");
+    std::ofstream(real / "orvanel.lng", std::ios::binary) << bytes + std::string(300, 'z');
+    ASSERT_EQ(::chmod((real / "orvanel.lng").c_str(), 0640), 0);
+    fs::create_symlink("shared/orvanel.lng", fs::path(dir) / "orvanel.lng");
+    start();
+    mainmenu();
+    saveandexit();
+    EXPECT_EQ(status(), 0);
+    EXPECT_TRUE(fs::is_symlink(fs::path(dir) / "orvanel.lng"));
+    EXPECT_EQ(fs::read_symlink(fs::path(dir) / "orvanel.lng"), "shared/orvanel.lng");
+    EXPECT_EQ(file(), bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat((real / "orvanel.lng").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (const fs::path& d : {fs::path(dir), real})
+        for (const auto& e : fs::directory_iterator(d))
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+// A pane smaller than the page gets a message instead of the page: whole from
+// 40 columns up, the start of it below that, always with the pane's true
+// size; made large enough, the pane shows the program.
+TEST_F(OrvcfgE2E, ATooSmallTerminalIsToldItsTrueSizeInWordsThatFit) {
+    writefile(defaults());
+    // The message's words, as read across the pane's rows.
+    auto words = [&] {
+        std::string all;
+        for (std::string row : tmux->screen()) {
+            row.erase(row.find_last_not_of(' ') + 1);
+            if (!row.empty()) all += (all.empty() ? "" : " ") + row;
+        }
+        return all;
+    };
+    struct Case {
+        int cols, rows;
+        const char* shown;
+    } cases[] = {
+        {70, 24,
+         "This program needs a terminal of at least 80 x 25; this one is 70 x 24. Please make "
+         "it larger."},
+        {40, 10,
+         "This program needs a terminal of at least 80 x 25; this one is 40 x 10. Please make "
+         "it larger."},
+        {30, 3, "This program needs a terminal of at least 80 x 25; this one is 30 x 3."},
+    };
+    start(cases[0].cols, cases[0].rows);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+        tmux->resize(c.cols, c.rows);
+        EXPECT_TRUE(tmux->waitfor([&] { return words() == c.shown; })) << tmux->dump();
+        for (const std::string& row : tmux->screen())
+            EXPECT_LE(row.find_last_not_of(' ') + 1, static_cast<std::size_t>(c.cols)) << row;
+    }
+    tmux->resize(80, 25);
+    mainmenu();
+    saveandexit();
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(file(), defaults());
 }
 
 TEST_F(OrvcfgE2E, EscInTheMainMenuDrawsItAgain) {
@@ -279,15 +348,50 @@ TEST_F(OrvcfgE2E, CtrlCQuitsWithoutSavingAndGivesTheTerminalBack) {
 }
 
 TEST_F(OrvcfgE2E, AFileThatCannotBeWrittenStillGivesTheTerminalBack) {
-    // A directory in the file's place loads as an empty record and cannot be
-    // written.
+    // A directory in the file's place counts as no file; the record made
+    // from the defaults cannot be written over it. The sysop is told why on
+    // the terminal given back, and the status says the save failed.
     fs::create_directory(fs::path(dir) / "orvanel.lng");
     start();
+    ASSERT_TRUE(tmux->waitfortext(question)) << tmux->dump();
+    tmux->keys({"Space"});
     mainmenu();
     saveandexit();
-    EXPECT_EQ(status(), 0);
-    EXPECT_TRUE(fs::is_directory(fs::path(dir) / "orvanel.lng"));
+    EXPECT_EQ(status(), notsaved);
     givenbackclean();
+    const std::string pane = tmux->dump();
+    const std::size_t said = pane.find("orvcfg: cannot save orvanel.lng: ");
+    ASSERT_NE(said, std::string::npos) << pane;
+    EXPECT_NE(pane.find("not a regular file", said), std::string::npos) << pane;
+    EXPECT_LT(said, pane.find("ended")) << "told before the program ended";
+    EXPECT_TRUE(fs::is_directory(fs::path(dir) / "orvanel.lng"));
+    EXPECT_TRUE(fs::is_empty(fs::path(dir) / "orvanel.lng"));
+    // No temporary file is left behind.
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST_F(OrvcfgE2E, ADirectoryOrAFifoInTheFilesPlaceCountsAsNoFile) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "directory");
+        const fs::path p = fs::path(dir) / "orvanel.lng";
+        fs::remove_all(p);
+        fs::remove(fs::path(dir) / "status.txt");
+        if (fifo)
+            ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+        else
+            fs::create_directory(p);
+        // Opening the FIFO to read it would wait for a writer for ever: the
+        // question comes all the same.
+        start();
+        ASSERT_TRUE(tmux->waitfortext(question)) << tmux->dump();
+        tmux->type("q");
+        EXPECT_EQ(status(), declined);
+        EXPECT_EQ(fs::is_fifo(p), fifo);
+        EXPECT_EQ(fs::is_directory(p), !fifo);
+        givenbackclean();
+        tmux.reset();
+    }
 }
 
 // The command line, without a terminal: help and refusals leave the file
@@ -329,6 +433,7 @@ TEST_F(OrvcfgCommandLine, HelpTellsTheExitStatusAndLeavesTheFileAlone) {
     EXPECT_EQ(run("--help", out), 0);
     EXPECT_NE(out.find("Usage: orvcfg"), std::string::npos) << out;
     EXPECT_NE(out.find("3 when the file was missing"), std::string::npos) << out;
+    EXPECT_NE(out.find("4 when Save and Exit could not write"), std::string::npos) << out;
     EXPECT_EQ(file(), content);
 }
 

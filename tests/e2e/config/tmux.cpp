@@ -51,15 +51,19 @@ std::string Tmux::run(const std::string& args) {
     return output("tmux -L " + quote(socket) + " -f /dev/null " + args + " 2>/dev/null");
 }
 
-bool Tmux::start(const std::string& dir, const std::string& command) {
+bool Tmux::start(const std::string& dir, const std::string& command, int cols, int rows) {
     // A plain 16-colour terminal in UTF-8, whatever the caller's settings.
     std::string env = "env -u COLORTERM TERM=screen LANG=C.UTF-8 LC_ALL=C.UTF-8 ";
-    std::string cmd = "new-session -d -x 80 -y 25 -c " + quote(dir) + " " +
-                      quote(env + "sh -c " + quote(command));
+    std::string cmd = "new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+                      " -c " + quote(dir) + " " + quote(env + "sh -c " + quote(command));
     started = true;
     run(cmd);
     run("set-option -g status off");
     return !run("list-panes -F '#{pane_id}'").empty();
+}
+
+void Tmux::resize(int cols, int rows) {
+    run("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
 
 void Tmux::keys(const std::vector<std::string>& names) {

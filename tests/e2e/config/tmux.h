@@ -1,6 +1,6 @@
-// A private tmux server that runs one program in an 80 x 25 pane, types keys
-// into it and reads back what the pane shows. Every wait polls the pane up to
-// a deadline; nothing sleeps longer than one short polling step.
+// A private tmux server that runs one program in a pane (80 x 25 unless told
+// otherwise), types keys into it and reads back what the pane shows. Every wait polls the pane up
+// to a deadline; nothing sleeps longer than one short polling step.
 #pragma once
 
 #include <chrono>
@@ -20,8 +20,11 @@ class Tmux {
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
 
-    // Starts command (run by sh) in directory dir, in a new 80 x 25 pane.
-    bool start(const std::string& dir, const std::string& command);
+    // Starts command (run by sh) in directory dir, in a new pane of cols x
+    // rows cells.
+    bool start(const std::string& dir, const std::string& command, int cols = 80, int rows = 25);
+    // Gives the pane a new size, as a person resizing the terminal does.
+    void resize(int cols, int rows);
     // Keys by their tmux names ("Down", "Enter", "M-y", "Escape", "Space").
     void keys(const std::vector<std::string>& names);
     // Text typed literally.

@@ -210,6 +210,33 @@ TEST_F(KeptStoreTest, ASaveThatSucceedsLaterInTheRunRemovesItsOwnPendingRecord) 
     EXPECT_STREQ(stored(1).city, "Utrecht");
 }
 
+TEST_F(KeptStoreTest, APendingRecordOfAnEarlierRunOutlivesThisRunsSave) {
+    // An earlier run on this node left Jane's changes, and they could not
+    // be applied when this run started (the base was busy).
+    User earlier = makeuser("Jane Doe");
+    earlier.level = 55;
+    ASSERT_TRUE(kept::writepending(pending(), kept::Pending{1, makeuser("Jane Doe"), earlier}));
+    users.close();
+    EXPECT_FALSE(applypending(users, nodedir, where));
+    ASSERT_TRUE(users.open(t.path("users.dat")));
+
+    // This run's caller, the sysop, is saved without trouble.
+    const User start = makeuser("Sysop");
+    CallerRecord record(users, 0, start);
+    BbsStore store(users, ini);
+    store.attach(record, kept::Context{t.path(), 2, "Sysop"}, nodedir);
+    User mine = start;
+    mine.timescalled = 1;
+    std::string error;
+    ASSERT_TRUE(store.writeback(mine, error)) << error;
+    EXPECT_EQ(stored(0).timescalled, 1u);
+
+    // Jane's changes are still waiting, and the next run applies them.
+    ASSERT_TRUE(std::filesystem::exists(pending()));
+    EXPECT_TRUE(applypending(users, nodedir, where));
+    EXPECT_EQ(stored(1).level, 55);
+}
+
 // Messages and report blocks kept instead of being sent: the file holds
 // what was kept, for the sysop's eyes only, and the log names it.
 TEST_F(KeptStoreTest, KeptMessagesAndBlocksReadBackAsTheyWereKept) {

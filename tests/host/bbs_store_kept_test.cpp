@@ -11,6 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#if __has_include("flows.h")
+#include "flows.h"
+#include "functies.h"
+#include "script_link.h"
+#include "terminal_session.h"
+#include "workstate.h"
+#define WITH_DOOR 1
+#endif
+
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -361,5 +370,100 @@ TEST_F(KeptStoreTest, AMessageThatCannotBePostedIsKeptWithItsBody) {
     ASSERT_TRUE(jam::read(t.path("msgbase/area3"), h, msgs));
     EXPECT_EQ(msgs.size(), 1u);
 }
+
+#ifdef WITH_DOOR
+// A caller who leaves the date-of-birth check on a real terminal session,
+// by hanging up or running out of time, before any verdict: the store
+// posts the sysop's message, the check is marked due, and the record in
+// users.dat keeps its level.
+struct Leaving {
+    const char* name;
+    TerminalSession::End end;
+    std::uint32_t idlems;
+    std::int64_t timeleftms;
+    std::function<void(ScriptLink&)> script;
+    bool atareyousure; // left at the question, not at the date
+};
+
+const Leaving leavings[] = {
+    {"IdleAtTheDate", TerminalSession::End::Idle, 300000, -1,
+     [](ScriptLink& l) { l.silence().silence(); }, false},
+    {"TimeUpAtAreYouSure", TerminalSession::End::TimeUp, 0, 600000,
+     [](ScriptLink& l) { l.data("03/07/68\r").silence().silence(); }, true},
+    {"HangupAtTheDate", TerminalSession::End::Hangup, 300000, -1,
+     [](ScriptLink& l) { l.data("03/0").hangup(); }, false},
+};
+
+class LeavingTest : public KeptStoreTest, public ::testing::WithParamInterface<int> {
+  protected:
+    BbsConfig config{};
+    std::string dir;
+    void SetUp() override {
+        KeptStoreTest::SetUp();
+        door::resetworkstate();
+        door::lng.setToDefaults();
+        ini.areas[1] = t.path("msgbase/area1");
+        config.dateorder = 1;
+        dir = t.path();
+    }
+    void TearDown() override {
+        // The language record is never written from a test.
+        door::lng.ok = False;
+        setsession(nullptr);
+        curuser = nullptr;
+        KeptStoreTest::TearDown();
+    }
+};
+
+TEST_P(LeavingTest, TheStorePostsTheSysopsMessageAndTheLevelStays) {
+    const Leaving& c = leavings[GetParam()];
+    User caller = makeuser("Jane Doe");
+    caller.birthdate = Date{7, 3, 68};
+    caller.dateformat = 2;
+    caller.timescalled = 4; // due with the default period
+    caller.level = 100;
+    ASSERT_TRUE(users.write(1, caller));
+    CallerRecord record(users, 1, caller);
+    BbsStore store(users, ini);
+    store.attach(record, where, nodedir);
+    curuser = &caller;
+    usercount = 2;
+    bbsdir = dir.c_str();
+    bbsconfig = &config;
+
+    ScriptLink link;
+    c.script(link);
+    TerminalOptions o;
+    o.idlems = c.idlems;
+    o.timeleftms = c.timeleftms;
+    TerminalSession session(link, store, o);
+    setsession(&session);
+    EXPECT_THROW(door::birthdaycheck(), EarlyExit);
+    EXPECT_EQ(session.ended(), c.end);
+    session.flush();
+    EXPECT_EQ(contains(link.output, "Are you sure?"), c.atareyousure);
+    session.finish();
+    setsession(nullptr);
+
+    EXPECT_EQ(t.read("ORVANEL.DOB"), "due Jane Doe\r\n");
+    jam::BaseHeader h;
+    std::vector<jam::Message> msgs;
+    ASSERT_TRUE(jam::read(t.path("msgbase/area1"), h, msgs));
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].subject, "Left during DOB check");
+    EXPECT_EQ(msgs[0].to, "Sysop");
+    EXPECT_TRUE(contains(msgs[0].text, "Name         : Jane Doe")) << msgs[0].text;
+    EXPECT_TRUE(kept::listunsent(t.path()).empty());
+
+    std::string error;
+    ASSERT_TRUE(store.writeback(caller, error)) << error;
+    EXPECT_EQ(stored(1).level, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingTest, ::testing::Range(0, int(std::size(leavings))),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(leavings[i.param].name);
+                         });
+#endif
 
 } // namespace

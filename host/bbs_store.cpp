@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -13,6 +14,15 @@ namespace {
 std::string basename(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Stores whose own failed save wrote the node's pending record. Only such a
+// pending record is made redundant by the store's next successful save; one
+// an earlier run left, which could not be applied when this run began,
+// holds changes users.dat does not have and waits for applypending.
+std::map<const BbsStore*, bool>& ownpending() {
+    static std::map<const BbsStore*, bool> own;
+    return own;
 }
 
 std::tm localnow() {
@@ -29,6 +39,7 @@ void BbsStore::attach(CallerRecord& record, const kept::Context& where,
     record_ = &record;
     where_ = where;
     nodedir_ = nodedir;
+    ownpending()[this] = false;
 }
 
 int BbsStore::fetchuser(User* buffer, std::int32_t number) {
@@ -66,15 +77,18 @@ bool BbsStore::writeback(const User& mine, std::string& error) {
         return false;
     }
     const std::string pending = kept::pendingpath(nodedir_);
+    bool& own = ownpending()[this];
     if (record_->save(mine, error)) {
-        // Everything the pending record held is in users.dat now.
-        if (!nodedir_.empty()) ::unlink(pending.c_str());
+        // Everything this run's pending record held is in users.dat now.
+        if (own) ::unlink(pending.c_str());
+        own = false;
         return true;
     }
     std::string why;
     const bool keptit =
         !nodedir_.empty() &&
         kept::writepending(pending, kept::Pending{record_->number(), record_->base(), mine}, &why);
+    if (keptit) own = true;
     kept::log(where_,
               "caller's record " + std::to_string(record_->number()) +
                   " not written to users.dat (" + error + "); " +

@@ -3,6 +3,11 @@
 #include "doorfixture.h"
 #include "flows.h"
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -352,6 +357,309 @@ TEST_F(BirthdayTest, LanguageTextsShownAsTheyStand) {
     birthdaycheck();
     EXPECT_EQ(s.text(4, 9, 14), "Check %s%n now");
     EXPECT_EQ(s.text(4, 13, 9), "Wrong %d!");
+}
+
+// A session that notes, at each wait for ENTER, what the screen showed,
+// the records saved so far and how many messages had been posted.
+class EnterWatch : public SnapSession {
+  public:
+    using TestSession::text;
+    struct AtEnter {
+        Screen screen;
+        std::vector<User> saves;
+        std::size_t posts;
+    };
+    std::vector<AtEnter> atenter;
+    void text(std::string_view bytes) override {
+        if (bytes.empty() || bytes.back() != '\t') return TestSession::text(bytes);
+        TestSession::text(bytes.substr(0, bytes.size() - 1));
+        Screen sc;
+        for (int r = 1; r <= rows; ++r)
+            sc[static_cast<std::size_t>(r)] = rowtext(r);
+        atenter.push_back({sc, saves, posts.size()});
+        TestSession::text("\t");
+    }
+};
+
+// One call after another of callers of one BBS: each call a fresh session
+// and work state, while the BBS directory (and the door's files in it)
+// stays.
+class DobCallTest : public BirthdayTest {
+  protected:
+    std::unique_ptr<EnterWatch> call;
+
+    // Runs the check for u with the caller's input given by script; true
+    // when the check ended the run (the caller hung up).
+    bool check(const User& u, const std::function<void(TestSession&)>& script) {
+        call = std::make_unique<EnterWatch>();
+        call->users = {u};
+        call->config.dateorder = 1;
+        call->install(dir.string());
+        resetworkstate();
+        script(*call);
+        try {
+            birthdaycheck();
+        } catch (const EarlyExit&) {
+            return true;
+        }
+        return false;
+    }
+    bool check(const std::function<void(TestSession&)>& script) { return check(caller, script); }
+
+    std::filesystem::path dobfile() const { return dir / "ORVANEL.DOB"; }
+    // The lines of ORVANEL.DOB without their line ends.
+    std::vector<std::string> dobmarks() const {
+        std::ifstream in(dobfile(), std::ios::binary);
+        std::vector<std::string> v;
+        for (std::string l; std::getline(in, l);) {
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            v.push_back(l);
+        }
+        return v;
+    }
+    // True when the last call showed the check.
+    bool asked() const { return call->output.find("Date Of Birth Control:") != std::string::npos; }
+};
+
+// The verdict comes before the wait for ENTER: a caller who hangs up there
+// is downgraded and reported all the same.
+struct FailOrder {
+    char message;
+    bool pressesenter;
+};
+
+void PrintTo(const FailOrder& c, std::ostream* os) {
+    *os << "message " << int(c.message) << (c.pressesenter ? ", ENTER" : ", hangs up at ENTER");
+}
+
+class DobFailOrderTest : public DobCallTest, public ::testing::WithParamInterface<FailOrder> {};
+
+TEST_P(DobFailOrderTest, TheVerdictStandsBeforeTheWaitForEnter) {
+    const FailOrder& c = GetParam();
+    lng.message[0] = c.message;
+    const bool exited = check([&](TestSession& t) {
+        t.line("03/07/68").yes();
+        if (c.pressesenter) t.enter();
+    });
+    EXPECT_EQ(exited, !c.pressesenter) << call->scripterror;
+    EXPECT_TRUE(call->scripterror.empty()) << call->scripterror;
+
+    ASSERT_EQ(call->atenter.size(), 1u);
+    const auto& at = call->atenter[0];
+    const std::string zin24 = "Your date didn't match your record!";
+    const std::string zin25 = "The sysop will be warned...";
+    EXPECT_EQ(at.screen[13].substr(3, zin24.size()), zin24); // from column 4
+    EXPECT_EQ(at.screen[14].substr(3, zin25.size()), zin25);
+    ASSERT_EQ(at.saves.size(), 1u);
+    EXPECT_EQ(at.saves.back().level, 10);
+    EXPECT_EQ(at.posts, c.message == 'Y' ? 1u : 0u);
+
+    std::vector<std::string> events{"save"};
+    if (c.message == 'Y') events.push_back("post User failed DOB-check!");
+    events.push_back("wait ENTER");
+    EXPECT_EQ(call->events, events);
+
+    // Whether or not ENTER came: the saved record is downgraded, the
+    // warning is out, and nothing makes the check due again.
+    ASSERT_FALSE(call->saves.empty());
+    EXPECT_EQ(call->saves.back().level, 10);
+    EXPECT_EQ(curuser->level, 10);
+    ASSERT_EQ(call->posts.size(), c.message == 'Y' ? 1u : 0u);
+    if (c.message == 'Y') {
+        EXPECT_EQ(call->posts[0].subject, "User failed DOB-check!");
+        EXPECT_NE(call->posts[0].body.find("\r\nGiven DOB    : 03/07/68"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dobfile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DobFailOrderTest,
+                         ::testing::Values(FailOrder{'Y', true}, FailOrder{'Y', false},
+                                           FailOrder{'N', true}, FailOrder{'N', false}),
+                         [](const ::testing::TestParamInfo<FailOrder>& i) {
+                             return std::string(i.param.message == 'Y' ? "Message" : "NoMessage") +
+                                    (i.param.pressesenter ? "Enter" : "HangsUpAtEnter");
+                         });
+
+TEST_F(DobCallTest, APassSavesNothingAndPostsNothing) {
+    EXPECT_FALSE(check([](TestSession& t) { t.line("07/03/68").yes().enter(); }));
+    EXPECT_EQ(call->events, std::vector<std::string>{"wait ENTER"});
+    EXPECT_EQ(curuser->level, 100);
+    EXPECT_FALSE(std::filesystem::exists(dobfile()));
+}
+
+// Where in the check the caller leaves, before any verdict.
+struct Leave {
+    const char* moment;
+    std::function<void(TestSession&)> script;
+};
+
+const Leave leaves[] = {
+    {"AtTheDateEntry", [](TestSession&) {}},
+    {"AtAreYouSure", [](TestSession& t) { t.line("03/07/68"); }},
+    {"AtTheDateEntryAfterANo", [](TestSession& t) { t.line("03/07/68").no(); }},
+    {"AfterARefusedDate", [](TestSession& t) { t.line("7/3/68"); }},
+};
+
+class DobLeaveTest : public DobCallTest,
+                     public ::testing::WithParamInterface<std::tuple<int, char>> {};
+
+TEST_P(DobLeaveTest, LeavingBeforeTheVerdictKeepsTheLevelTellsTheSysopAndMarksTheCheckDue) {
+    const Leave& l = leaves[std::get<0>(GetParam())];
+    const char message = std::get<1>(GetParam());
+    lng.message[0] = message;
+    setfield(lng.receiver, "Co Sysop");
+    setfield(lng.msgarea, "17");
+    SCOPED_TRACE(l.moment);
+
+    const bool exited = check([&](TestSession& t) {
+        // 1 hour, 2 minutes and 3 seconds into the session.
+        static_cast<EnterWatch&>(t).clockms = 3723000;
+        l.script(t);
+    });
+    EXPECT_TRUE(exited);
+    EXPECT_TRUE(call->hungup);
+    EXPECT_TRUE(call->scripterror.empty()) << call->scripterror;
+
+    EXPECT_EQ(curuser->level, 100);
+    for (const User& saved : call->saves)
+        EXPECT_EQ(saved.level, 100);
+    EXPECT_FALSE(call->contains("Your date didn't match your record!"));
+    EXPECT_FALSE(call->contains("OK, you remembered!"));
+
+    if (message == 'Y') {
+        ASSERT_EQ(call->posts.size(), 1u);
+        const auto& p = call->posts[0];
+        EXPECT_EQ(p.subject, "Left during DOB check");
+        EXPECT_EQ(p.from, "ORVANEL");
+        EXPECT_EQ(p.to, "Co Sysop");
+        EXPECT_EQ(p.area, 17);
+        EXPECT_NE(p.body.find("New Caller"), std::string::npos) << p.body;
+        EXPECT_NE(p.body.find("22/12/26"), std::string::npos) << p.body;
+        EXPECT_NE(p.body.find("13:02"), std::string::npos) << p.body;
+    } else {
+        EXPECT_TRUE(call->posts.empty());
+    }
+    EXPECT_EQ(dobmarks(), std::vector<std::string>{"due New Caller"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, DobLeaveTest,
+                         ::testing::Combine(::testing::Range(0, int(std::size(leaves))),
+                                            ::testing::Values('Y', 'N', '\0')),
+                         [](const ::testing::TestParamInfo<std::tuple<int, char>>& i) {
+                             const char m = std::get<1>(i.param);
+                             return std::string(leaves[std::get<0>(i.param)].moment) +
+                                    (m == 'Y'   ? "Message"
+                                     : m == 'N' ? "NoMessage"
+                                                : "OtherMessage");
+                         });
+
+TEST_F(DobCallTest, TheSysopIsToldWhoLeftAndWhenInTheBbsDateOrder) {
+    for (int dateorder : {1, 0}) {
+        std::filesystem::remove(dobfile());
+        EXPECT_TRUE(check([&](TestSession& t) {
+            t.config.dateorder = static_cast<std::int16_t>(dateorder);
+            static_cast<EnterWatch&>(t).clockms = 3723000;
+            t.line("03/07/68");
+        }));
+        ASSERT_EQ(call->posts.size(), 1u);
+        EXPECT_EQ(call->posts[0].body, std::string("\r\nThis user left during the DOB-check!"
+                                                   "\r\n\r\nName         : New Caller"
+                                                   "\r\nLeft at      : ") +
+                                           (dateorder == 1 ? "22/12/26" : "12/22/26") + " 13:02:03")
+            << dateorder;
+    }
+}
+
+// A caller who left is asked again at the next call, whatever the count,
+// until a verdict is reached; then the count rules again.
+class DobDueAgainTest : public DobCallTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DobDueAgainTest, TheCheckIsDueAgainUntilAVerdict) {
+    const bool passes = GetParam();
+    // The fifth call, due by the count: the caller hangs up at the date.
+    EXPECT_TRUE(check([](TestSession&) {}));
+    EXPECT_EQ(dobmarks(), std::vector<std::string>{"due New Caller"});
+
+    // The sixth call is not due by the count, yet the check runs; the
+    // caller hangs up again, at "Are you sure?".
+    caller.timescalled = 5;
+    EXPECT_TRUE(check([](TestSession& t) { t.line("03/07/68"); }));
+    EXPECT_TRUE(asked());
+    EXPECT_EQ(curuser->level, 100);
+    EXPECT_EQ(dobmarks(), (std::vector<std::string>{"due New Caller", "due New Caller"}));
+
+    // The seventh: asked again, and this time the caller answers.
+    caller.timescalled = 6;
+    EXPECT_FALSE(check([&](TestSession& t) {
+        t.line(passes ? "07/03/68" : "03/07/68").yes().enter();
+    })) << call->scripterror;
+    EXPECT_TRUE(asked());
+    ASSERT_FALSE(call->asks.empty());
+    EXPECT_EQ(call->asks[0].kind, Ask::Line);
+    EXPECT_EQ(call->asks[0].row, 11);
+    EXPECT_EQ(curuser->level, passes ? 100 : 10);
+    EXPECT_EQ(dobmarks().back(), "done New Caller");
+    EXPECT_EQ(dobmarks().size(), 3u);
+    // Only a fail tells the sysop anything.
+    EXPECT_EQ(call->posts.size(), passes ? 0u : 1u);
+
+    // The eighth call is not due and nothing marks it: nothing is asked.
+    caller.timescalled = 7;
+    EXPECT_FALSE(check([](TestSession& t) { t.line("07/03/68").yes().enter(); }));
+    EXPECT_FALSE(asked());
+    EXPECT_TRUE(call->asks.empty());
+    EXPECT_TRUE(call->output.empty());
+    EXPECT_EQ(dobmarks().size(), 3u);
+
+    // The tenth is due by the count again, as ever.
+    caller.timescalled = 9;
+    EXPECT_FALSE(check([](TestSession& t) { t.line("07/03/68").yes().enter(); }));
+    EXPECT_TRUE(asked());
+    EXPECT_EQ(dobmarks().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Verdicts, DobDueAgainTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "Pass" : "Fail");
+                         });
+
+TEST_F(DobCallTest, EachCallerHasOnlyTheirOwnMarks) {
+    struct {
+        const char* name;
+        const char* marks; // ORVANEL.DOB before the call
+        bool asked;
+    } cases[] = {
+        {"Ann", "due Ann\r\n", true},
+        {"Ann", "due Anna\r\n", false},
+        {"Anna", "due Ann\r\n", false},
+        {"Ann", "due An\r\n", false},
+        {"Ann", "due Ann Smith\r\n", false},
+        {"Ann Smith", "due Ann\r\n", false},
+        {"Ann", "due Ann \r\n", false},
+        {"Ann", "due Ann\r\ndone Ann\r\n", false},
+        {"Ann", "due Ann\r\ndone Anna\r\n", true},
+        {"Ann", "due Anna\r\ndue Ann\r\ndone Anna\r\n", true},
+        {"Anna", "due Anna\r\ndue Ann\r\ndone Ann\r\n", true},
+        {"Ann", "done Ann\r\ndue Ann\r\n", true},
+        {"Ann", "due Ann\n", true},
+        // A line a crash cut off before its end does not count.
+        {"Ann", "due Ann", false},
+        {"Ann", "done Ann\r\ndue Ann", false},
+    };
+    caller.timescalled = 5; // not due by the count
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " with \"" + c.marks + "\"");
+        std::ofstream(dobfile(), std::ios::binary | std::ios::trunc) << c.marks;
+        User u = caller;
+        setfield(u.name, c.name);
+        EXPECT_FALSE(check(u, [](TestSession& t) { t.line("07/03/68").yes().enter(); }));
+        EXPECT_EQ(asked(), c.asked);
+        std::ifstream in(dobfile(), std::ios::binary);
+        const std::string after(std::istreambuf_iterator<char>(in), {});
+        // A verdict on a marked call is recorded for that caller alone.
+        EXPECT_EQ(after, c.asked ? std::string(c.marks) + "done " + c.name + "\r\n"
+                                 : std::string(c.marks));
+    }
 }
 
 } // namespace

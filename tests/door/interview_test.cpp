@@ -289,4 +289,54 @@ TEST_F(InterviewTest, AnswersWithPercentSignsArriveAsTyped) {
     EXPECT_NE(readfile(bbs / "ORVANEL.NEW").find("Country      : N%n%d%x"), std::string::npos);
 }
 
+TEST_F(InterviewTest, TheAnswersAreInTheSavedRecordBeforeTheReportGoesOut) {
+    install();
+    script(false);
+    EXPECT_EQ(run({"N"}), 0);
+    EXPECT_FALSE(s.hungup) << s.scripterror;
+    EXPECT_EQ(s.events, (std::vector<std::string>{"save", "post New-User Answers"}));
+    // What the report tells the sysop was in the record as it was saved:
+    // the answers, the password and the upgraded level.
+    ASSERT_EQ(s.saves.size(), 1u);
+    const User& saved = s.saves[0];
+    EXPECT_STREQ(saved.address, "Dorpsstraat 12");
+    EXPECT_STREQ(saved.zipcode, "1234AB");
+    EXPECT_STREQ(saved.password, "Secret1");
+    EXPECT_STREQ(saved.bbsdetails, "User has no BBS");
+    EXPECT_STREQ(saved.extraanswers, "Files | A friend");
+    EXPECT_EQ(saved.birthdate.day, 15);
+    EXPECT_EQ(saved.sex, 2);
+    EXPECT_EQ(saved.level, 100);
+    EXPECT_EQ(std::memcmp(&saved, curuser, sizeof(User)), 0);
+}
+
+TEST_F(InterviewTest, ARecordThatCannotBeSavedKeepsTheReportsAndTheRunGoesOn) {
+    install();
+    script(false);
+    s.savefails = true;
+    EXPECT_EQ(run({"N"}), 0);
+    EXPECT_FALSE(s.hungup) << s.scripterror;
+    EXPECT_TRUE(s.script.empty());
+    EXPECT_TRUE(s.posts.empty());
+    EXPECT_FALSE(std::filesystem::exists(bbs / "ORVANEL.NEW"));
+    const std::string path = (bbs / "ORVANEL.NEW").string();
+    EXPECT_EQ(s.events,
+              (std::vector<std::string>{"save", "keep New-User Answers", "keep " + path}));
+    ASSERT_EQ(s.kept.size(), 2u);
+    const std::string why = "the caller's record could not be saved";
+    EXPECT_EQ(s.kept[0].subject, "New-User Answers");
+    EXPECT_EQ(s.kept[0].to, "Sysop");
+    EXPECT_EQ(s.kept[0].bytes, report("", "User has no BBS"));
+    EXPECT_EQ(s.kept[0].why, why);
+    EXPECT_EQ(s.kept[1].path, path);
+    EXPECT_EQ(s.kept[1].bytes,
+              "\r\n\r\n* \xC4\xC4\xC4\xC4\xC4 First Login: 01/02/26 \xC4\xC4\xC4\xC4\xC4\xC4" +
+                  report("", "User has no BBS"));
+    EXPECT_EQ(s.kept[1].why, why);
+    // The caller is not the one to tell: the goodbye is as ever, and the
+    // answers stay in the host's copy of the record.
+    EXPECT_EQ(s.text(2, 20, 47), "Thank you for answering! Back to the BBS now...");
+    EXPECT_STREQ(curuser->address, "Dorpsstraat 12");
+}
+
 } // namespace

@@ -291,7 +291,8 @@ TEST_F(ReportTest, BlocksFromSeveralNodesAtOnceNeverMix) {
         threads.emplace_back([&, n] {
             const std::string b = blockof(n);
             for (int r = 0; r < reports; ++r)
-                if (appendreport(path.c_str(), b.data(), b.size()) == 0) ++failures[static_cast<std::size_t>(n)];
+                if (appendreport(path.c_str(), b.data(), b.size()) == 0)
+                    ++failures[static_cast<std::size_t>(n)];
         });
     for (auto& t : threads)
         t.join();
@@ -312,6 +313,141 @@ TEST_F(ReportTest, BlocksFromSeveralNodesAtOnceNeverMix) {
         EXPECT_EQ(seen[static_cast<std::size_t>(n)], reports) << "node " << n;
         EXPECT_EQ(failures[static_cast<std::size_t>(n)], 0);
     }
+}
+
+// A session that notes what ORVANEL.NEW held each time the record was saved,
+// so a test can tell whether the block went out before the save.
+class SaveWatch : public SnapSession {
+  public:
+    std::filesystem::path newpath;
+    std::vector<std::string> newatsave;
+    int saveuser() override {
+        newatsave.push_back(readfile(newpath));
+        return TestSession::saveuser();
+    }
+};
+
+struct SaveCase {
+    char message, txtfile;
+    bool savefails;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << "message " << int(c.message) << ", txtfile " << int(c.txtfile)
+        << (c.savefails ? ", the save fails" : ", saved");
+}
+
+std::string savecasename(const ::testing::TestParamInfo<SaveCase>& info) {
+    const SaveCase& c = info.param;
+    auto flag = [](char f) { return f == 'Y' ? std::string("Y") : f == 'N' ? "N" : "Other"; };
+    return "Message" + flag(c.message) + "Txtfile" + flag(c.txtfile) +
+           (c.savefails ? "SaveFails" : "Saved");
+}
+
+class ReportKeepTest : public ReportTest {
+  protected:
+    SaveWatch w;
+    // A block of an earlier caller, which must stay as it is.
+    const std::string earlier = "\r\n\r\n* earlier caller's block";
+    const std::string notsaved = "the caller's record could not be saved";
+
+    void SetUp() override {
+        ReportTest::SetUp();
+        setfield(lng.receiver, "Co Sysop");
+        setfield(lng.msgarea, "17");
+        std::ofstream(dir / "ORVANEL.NEW", std::ios::binary) << earlier;
+        w.newpath = dir / "ORVANEL.NEW";
+        w.users = {caller};
+        w.install(dir.string());
+    }
+};
+
+class ReportSaveTest : public ReportKeepTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(ReportSaveTest, TheRecordIsSavedBeforeAnyReportAndAFailedSaveKeepsThem) {
+    const SaveCase& c = GetParam();
+    lng.message[0] = c.message;
+    lng.txtfile[0] = c.txtfile;
+    w.savefails = c.savefails;
+    const std::string path = reportpath(dir.string());
+
+    newuserreport();
+
+    // One save, first of all; then the post or what was kept instead.
+    std::vector<std::string> events{"save"};
+    if (c.message == 'Y')
+        events.push_back(c.savefails ? "keep New-User Answers" : "post New-User Answers");
+    if (c.txtfile == 'Y' && c.savefails) events.push_back("keep " + path);
+    EXPECT_EQ(w.events, events);
+
+    // When the record was saved, the block was not yet in the file.
+    ASSERT_EQ(w.newatsave.size(), 1u);
+    EXPECT_EQ(w.newatsave[0], earlier);
+    const bool appended = c.txtfile == 'Y' && !c.savefails;
+    EXPECT_EQ(newfile(), appended ? earlier + separator + body : earlier);
+
+    if (c.savefails) {
+        EXPECT_TRUE(w.saves.empty());
+        EXPECT_TRUE(w.posts.empty());
+    } else {
+        ASSERT_EQ(w.saves.size(), 1u);
+        EXPECT_EQ(std::memcmp(&w.saves[0], curuser, sizeof(User)), 0);
+        ASSERT_EQ(w.posts.size(), c.message == 'Y' ? 1u : 0u);
+        if (c.message == 'Y') {
+            EXPECT_EQ(w.posts[0].to, "Co Sysop");
+            EXPECT_EQ(w.posts[0].area, 17);
+            EXPECT_EQ(w.posts[0].body, body);
+        }
+    }
+
+    // Kept: the message exactly as it would have been posted, the block
+    // exactly as it would have been appended, each with the reason.
+    std::size_t k = 0;
+    if (c.savefails && c.message == 'Y') {
+        ASSERT_GT(w.kept.size(), k);
+        const auto& m = w.kept[k++];
+        EXPECT_EQ(m.from, "ORVANEL");
+        EXPECT_EQ(m.to, "Co Sysop");
+        EXPECT_EQ(m.subject, "New-User Answers");
+        EXPECT_EQ(m.area, 17);
+        EXPECT_EQ(m.path, "");
+        EXPECT_EQ(m.bytes, body);
+        EXPECT_EQ(m.why, notsaved);
+    }
+    if (c.savefails && c.txtfile == 'Y') {
+        ASSERT_GT(w.kept.size(), k);
+        const auto& b = w.kept[k++];
+        EXPECT_EQ(b.path, path);
+        EXPECT_EQ(b.bytes, separator + body);
+        EXPECT_EQ(b.why, notsaved);
+        EXPECT_EQ(b.subject, "");
+    }
+    EXPECT_EQ(w.kept.size(), k);
+
+    // The notice that messages are off is about the switch, not the save.
+    EXPECT_EQ(w.clears, c.message == 'N' ? 1 : 0);
+    EXPECT_EQ(w.waits,
+              c.message == 'N' ? std::vector<std::uint32_t>{500} : std::vector<std::uint32_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, ReportSaveTest, ::testing::ValuesIn([] {
+                             std::vector<SaveCase> v;
+                             for (char m : {'Y', 'N', '\0'})
+                                 for (char t : {'Y', 'N'})
+                                     for (bool fails : {false, true})
+                                         v.push_back({m, t, fails});
+                             return v;
+                         }()),
+                         savecasename);
+
+TEST_F(ReportKeepTest, KeptReportsCarryTheDuplicatePhoneNoteAsTheSentOnesWould) {
+    phone_unique = 0;
+    w.savefails = true;
+    newuserreport();
+    ASSERT_EQ(w.kept.size(), 2u);
+    EXPECT_EQ(w.kept[0].bytes, body + "\r\nUser entered a phone# already in use!");
+    EXPECT_EQ(w.kept[1].bytes, separator + body + "\r\nUser entered a phonenumber already in use!");
+    EXPECT_EQ(newfile(), earlier);
 }
 
 } // namespace

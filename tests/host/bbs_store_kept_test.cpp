@@ -1,0 +1,469 @@
+// What the BBS store keeps when it cannot write where things belong: the
+// caller's record as the node's pending record, applied by a later run;
+// messages and report blocks as unsent files; each named in orvanel.log.
+#include "bbs_store.h"
+
+#include "fileio.h"
+#include "jambase.h"
+#include "kept.h"
+#include "tempdir.h"
+#include "test_session.h"
+
+#include <gtest/gtest.h>
+
+#if __has_include("flows.h")
+#include "flows.h"
+#include "functies.h"
+#include "script_link.h"
+#include "terminal_session.h"
+#include "workstate.h"
+#define WITH_DOOR 1
+#endif
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+bool same(const User& a, const User& b) {
+    return std::memcmp(&a, &b, sizeof(User)) == 0;
+}
+
+mode_t modeof(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+bool contains(const std::string& s, const std::string& part) {
+    return s.find(part) != std::string::npos;
+}
+
+class KeptStoreTest : public ::testing::Test {
+  protected:
+    TempDir t;
+    UserBase users;
+    BbsIni ini;
+    std::filesystem::path oldcwd;
+    mode_t oldmask = 0;
+    kept::Context where;
+    std::string nodedir;
+
+    void SetUp() override {
+        // The modes are the store's doing, not the umask's.
+        oldmask = ::umask(0);
+        fileio::setmodes(fileio::Modes{});
+        ASSERT_TRUE(UserBase::create(t.path("users.dat")));
+        ASSERT_TRUE(users.open(t.path("users.dat")));
+        ASSERT_EQ(users.append(makeuser("Sysop")), 0);
+        ASSERT_EQ(users.append(makeuser("Jane Doe")), 1);
+        ini.areas[3] = t.path("msgbase/area3");
+        // An area whose base cannot be made: its directory is a file.
+        ini.areas[4] = t.path("users.dat") + "/area4";
+        nodedir = t.path("node2");
+        std::filesystem::create_directory(nodedir);
+        oldcwd = std::filesystem::current_path();
+        std::filesystem::current_path(nodedir);
+        where = kept::Context{t.path(), 2, "Jane Doe"};
+    }
+    void TearDown() override {
+        std::filesystem::current_path(oldcwd);
+        ::umask(oldmask);
+    }
+
+    std::string pending() const { return kept::pendingpath(nodedir); }
+    std::vector<std::string> loglines() const {
+        std::vector<std::string> v;
+        const std::string all = t.read("orvanel.log");
+        std::size_t at = 0;
+        while (at < all.size()) {
+            std::size_t nl = all.find('\n', at);
+            if (nl == std::string::npos) nl = all.size();
+            v.push_back(all.substr(at, nl - at));
+            at = nl + 1;
+        }
+        return v;
+    }
+    User stored(std::uint32_t i) {
+        User u{};
+        EXPECT_TRUE(users.read(i, u)) << users.error();
+        return u;
+    }
+};
+
+// Ways users.dat can fail a save, and how the sysop mends each.
+struct Failure {
+    const char* name;
+    std::uint32_t record;
+    std::function<void(UserBase&, const TempDir&)> breakit, mend;
+};
+
+const Failure failures[] = {
+    {"RecordBeyondTheEnd", 5, [](UserBase&, const TempDir&) {},
+     [](UserBase& u, const TempDir&) {
+         // users.dat back from a backup that holds the record.
+         while (u.count() < 6)
+             ASSERT_GE(u.append(makeuser("Jane Doe")), 0);
+     }},
+    {"UserBaseClosed", 1, [](UserBase& u, const TempDir&) { u.close(); },
+     [](UserBase& u, const TempDir& t) { ASSERT_TRUE(u.open(t.path("users.dat"))); }},
+};
+
+class KeptRecordTest : public KeptStoreTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KeptRecordTest, AFailedSaveIsPendingAndLoggedAndAppliedOnceTheBaseIsMended) {
+    const Failure& f = failures[GetParam()];
+    const User start = makeuser("Jane Doe");
+    CallerRecord record(users, f.record, start);
+    BbsStore store(users, ini);
+    store.attach(record, where, nodedir);
+    User mine = start;
+    mine.level = 10;
+    setfield(mine.address, "Dorpsstraat 12");
+    mine.flags |= userflag_door;
+
+    f.breakit(users, t);
+    EXPECT_EQ(store.saveuser(mine), 0);
+
+    // The pending record: only for callers' eyes, and what the run had.
+    ASSERT_TRUE(std::filesystem::exists(pending()));
+    EXPECT_EQ(modeof(pending()), 0600u);
+    kept::Pending p;
+    std::string error;
+    ASSERT_TRUE(kept::readpending(pending(), p, &error)) << error;
+    EXPECT_EQ(p.record, f.record);
+    EXPECT_TRUE(same(p.base, start));
+    EXPECT_TRUE(same(p.mine, mine));
+
+    // One line in the sysop log: the node, the caller, where it was kept.
+    const auto lines = loglines();
+    ASSERT_EQ(lines.size(), 1u) << t.read("orvanel.log");
+    EXPECT_TRUE(contains(lines[0], "node 2")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "Jane Doe")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "kept in node2/orvanel.pending")) << lines[0];
+    EXPECT_EQ(modeof(t.path("orvanel.log")), 0600u);
+
+    // The base is mended, and meanwhile the BBS counted a call.
+    f.mend(users, t);
+    User meanwhile = stored(f.record);
+    meanwhile.timescalled = 9;
+    ASSERT_TRUE(users.write(f.record, meanwhile));
+
+    EXPECT_TRUE(applypending(users, nodedir, where));
+    EXPECT_FALSE(std::filesystem::exists(pending()));
+    User want = meanwhile;
+    want.level = 10;
+    setfield(want.address, "Dorpsstraat 12");
+    want.flags |= userflag_door;
+    EXPECT_TRUE(same(stored(f.record), want));
+    ASSERT_EQ(loglines().size(), 2u);
+    EXPECT_TRUE(contains(loglines()[1], "applied")) << loglines()[1];
+
+    // Nothing left to apply: nothing happens, nothing is logged.
+    EXPECT_TRUE(applypending(users, nodedir, where));
+    EXPECT_EQ(loglines().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, KeptRecordTest, ::testing::Range(0, int(std::size(failures))),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(failures[i.param].name);
+                         });
+
+TEST_F(KeptStoreTest, APendingRecordThatCannotBeAppliedYetStays) {
+    User mine = makeuser("Jane Doe");
+    mine.level = 10;
+    ASSERT_TRUE(kept::writepending(pending(), kept::Pending{1, makeuser("Jane Doe"), mine}));
+    users.close();
+    EXPECT_FALSE(applypending(users, nodedir, where));
+    EXPECT_TRUE(std::filesystem::exists(pending()));
+    ASSERT_EQ(loglines().size(), 1u);
+    EXPECT_TRUE(contains(loglines()[0], "not applied")) << loglines()[0];
+
+    ASSERT_TRUE(users.open(t.path("users.dat")));
+    EXPECT_TRUE(applypending(users, nodedir, where));
+    EXPECT_EQ(stored(1).level, 10);
+    EXPECT_FALSE(std::filesystem::exists(pending()));
+}
+
+TEST_F(KeptStoreTest, ADamagedPendingRecordIsLoggedAndLeftForTheSysop) {
+    t.write("node2/orvanel.pending", "not a pending record");
+    EXPECT_FALSE(applypending(users, nodedir, where));
+    EXPECT_EQ(t.read("node2/orvanel.pending"), "not a pending record");
+    ASSERT_EQ(loglines().size(), 1u);
+    EXPECT_TRUE(contains(loglines()[0], "damaged")) << loglines()[0];
+    EXPECT_TRUE(same(stored(1), makeuser("Jane Doe")));
+}
+
+TEST_F(KeptStoreTest, ASaveThatSucceedsLaterInTheRunRemovesItsOwnPendingRecord) {
+    const User start = makeuser("Jane Doe");
+    CallerRecord record(users, 1, start);
+    BbsStore store(users, ini);
+    store.attach(record, where, nodedir);
+    User mine = start;
+    mine.level = 10;
+    users.close();
+    EXPECT_EQ(store.saveuser(mine), 0);
+    ASSERT_TRUE(std::filesystem::exists(pending()));
+
+    ASSERT_TRUE(users.open(t.path("users.dat")));
+    setfield(mine.city, "Utrecht");
+    std::string error;
+    EXPECT_TRUE(store.writeback(mine, error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(pending()));
+    EXPECT_EQ(stored(1).level, 10);
+    EXPECT_STREQ(stored(1).city, "Utrecht");
+}
+
+TEST_F(KeptStoreTest, APendingRecordOfAnEarlierRunOutlivesThisRunsSave) {
+    // An earlier run on this node left Jane's changes, and they could not
+    // be applied when this run started (the base was busy).
+    User earlier = makeuser("Jane Doe");
+    earlier.level = 55;
+    ASSERT_TRUE(kept::writepending(pending(), kept::Pending{1, makeuser("Jane Doe"), earlier}));
+    users.close();
+    EXPECT_FALSE(applypending(users, nodedir, where));
+    ASSERT_TRUE(users.open(t.path("users.dat")));
+
+    // This run's caller, the sysop, is saved without trouble.
+    const User start = makeuser("Sysop");
+    CallerRecord record(users, 0, start);
+    BbsStore store(users, ini);
+    store.attach(record, kept::Context{t.path(), 2, "Sysop"}, nodedir);
+    User mine = start;
+    mine.timescalled = 1;
+    std::string error;
+    ASSERT_TRUE(store.writeback(mine, error)) << error;
+    EXPECT_EQ(stored(0).timescalled, 1u);
+
+    // Jane's changes are still waiting, and the next run applies them.
+    ASSERT_TRUE(std::filesystem::exists(pending()));
+    EXPECT_TRUE(applypending(users, nodedir, where));
+    EXPECT_EQ(stored(1).level, 55);
+}
+
+// Messages and report blocks kept instead of being sent: the file holds
+// what was kept, for the sysop's eyes only, and the log names it.
+TEST_F(KeptStoreTest, KeptMessagesAndBlocksReadBackAsTheyWereKept) {
+    const std::string body = "Message written by ORVANEL 1.59\xE1g:The Orvanel for ProBoard."
+                             "\r\nUser entered the following answers:"
+                             "\r\n\r\nName         : Jane Doe";
+    struct Case {
+        const char* name;
+        kept::Unsent u;
+        // The header values as they read back: on one line each.
+        std::string subject, to;
+    } cases[] = {
+        {"message",
+         {true, 17, "ORVANEL", "Co Sysop", "New-User Answers", "",
+          "the caller's record could not be saved", body},
+         "New-User Answers",
+         "Co Sysop"},
+        {"message whose body looks like a header",
+         {true, 1, "ORVANEL", "Sysop", "Left during DOB check", "", "msgtmp cannot be written",
+          "\n\nWhy: forged\nTo: nobody\n\n"},
+         "Left during DOB check",
+         "Sysop"},
+        {"empty message", {true, 0, "", "", "", "", "", ""}, "", ""},
+        {"message with line ends in its header values",
+         {true, 3, "Jane Doe", "Sysop\nArea: 9", "Change\r\nPassword", "", "why\nnot", "x"},
+         "Change  Password",
+         "Sysop Area: 9"},
+        {"report block",
+         {false, 0, "", "", "", "/bbs/ORVANEL.NEW", "the caller's record could not be saved",
+          "\r\n\r\n* \xC4\xC4 First Login: 01/02/03 \xC4\xC4" + body},
+         "",
+         ""},
+        {"empty report block", {false, 0, "", "", "", "/bbs/ORVANEL.NEW", "disk full", ""}, "", ""},
+    };
+    BbsStore store(users, ini);
+    CallerRecord record(users, 1, makeuser("Jane Doe"));
+    store.attach(record, where, nodedir);
+    std::size_t n = 0;
+    std::set<std::string> seen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kept::Unsent& u = c.u;
+        if (u.message)
+            store.keepmessage(u.from.c_str(), u.to.c_str(), u.subject.c_str(), u.area, u.bytes,
+                              u.why);
+        else
+            store.keepreport(u.appendto.c_str(), u.bytes, u.why);
+        ++n;
+        const auto files = kept::listunsent(t.path());
+        ASSERT_EQ(files.size(), n);
+        std::string file;
+        for (const auto& f : files)
+            if (seen.insert(f).second) file = f;
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(modeof(file), 0600u);
+        kept::Unsent back;
+        std::string error;
+        ASSERT_TRUE(kept::read(file, back, &error)) << error;
+        EXPECT_EQ(back.message, u.message);
+        EXPECT_EQ(back.bytes, u.bytes);
+        if (u.message) {
+            EXPECT_EQ(back.area, u.area);
+            EXPECT_EQ(back.from, u.from);
+            EXPECT_EQ(back.to, c.to);
+            EXPECT_EQ(back.subject, c.subject);
+        } else {
+            EXPECT_EQ(back.appendto, u.appendto);
+        }
+        std::string why = u.why;
+        for (char& ch : why)
+            if (ch == '\n') ch = ' ';
+        EXPECT_EQ(back.why, why);
+
+        const auto lines = loglines();
+        ASSERT_EQ(lines.size(), n);
+        const std::string name = std::filesystem::path(file).filename().string();
+        EXPECT_TRUE(contains(lines.back(), "kept in " + name)) << lines.back();
+        EXPECT_TRUE(contains(lines.back(), "node 2")) << lines.back();
+        EXPECT_TRUE(contains(lines.back(), "\"Jane Doe\"")) << lines.back();
+    }
+}
+
+TEST_F(KeptStoreTest, AMessageThatCannotBePostedIsKeptWithItsBody) {
+    const std::string body = "line one\r\nline two \xE1\r\n";
+    t.write("node2/msgtmp", body);
+    BbsStore store(users, ini);
+    CallerRecord record(users, 1, makeuser("Jane Doe"));
+    store.attach(record, where, nodedir);
+    struct {
+        int area;
+        bool posted;
+    } cases[] = {{3, true}, {9, false}, {4, false}};
+    std::size_t keptsofar = 0;
+    std::set<std::string> seen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.area);
+        store.postmsgfile("ORVANEL", "Sysop", "New-User Answers", c.area, 1);
+        const auto files = kept::listunsent(t.path());
+        if (c.posted) {
+            EXPECT_EQ(files.size(), keptsofar);
+            continue;
+        }
+        ASSERT_EQ(files.size(), ++keptsofar);
+        std::string file;
+        for (const auto& f : files)
+            if (seen.insert(f).second) file = f;
+        kept::Unsent back;
+        ASSERT_TRUE(kept::read(file, back));
+        EXPECT_TRUE(back.message);
+        EXPECT_EQ(back.area, c.area);
+        EXPECT_EQ(back.from, "ORVANEL");
+        EXPECT_EQ(back.to, "Sysop");
+        EXPECT_EQ(back.subject, "New-User Answers");
+        EXPECT_EQ(back.bytes, body);
+        EXPECT_FALSE(back.why.empty());
+        ASSERT_EQ(loglines().size(), keptsofar);
+        EXPECT_TRUE(contains(loglines().back(), "in area " + std::to_string(c.area)));
+    }
+    // The area that works holds the one message.
+    jam::BaseHeader h;
+    std::vector<jam::Message> msgs;
+    ASSERT_TRUE(jam::read(t.path("msgbase/area3"), h, msgs));
+    EXPECT_EQ(msgs.size(), 1u);
+}
+
+#ifdef WITH_DOOR
+// A caller who leaves the date-of-birth check on a real terminal session,
+// by hanging up or running out of time, before any verdict: the store
+// posts the sysop's message, the check is marked due, and the record in
+// users.dat keeps its level.
+struct Leaving {
+    const char* name;
+    TerminalSession::End end;
+    std::uint32_t idlems;
+    std::int64_t timeleftms;
+    std::function<void(ScriptLink&)> script;
+    bool atareyousure; // left at the question, not at the date
+};
+
+const Leaving leavings[] = {
+    {"IdleAtTheDate", TerminalSession::End::Idle, 300000, -1,
+     [](ScriptLink& l) { l.silence().silence(); }, false},
+    {"TimeUpAtAreYouSure", TerminalSession::End::TimeUp, 0, 600000,
+     [](ScriptLink& l) { l.data("03/07/68\r").silence().silence(); }, true},
+    {"HangupAtTheDate", TerminalSession::End::Hangup, 300000, -1,
+     [](ScriptLink& l) { l.data("03/0").hangup(); }, false},
+};
+
+class LeavingTest : public KeptStoreTest, public ::testing::WithParamInterface<int> {
+  protected:
+    BbsConfig config{};
+    std::string dir;
+    void SetUp() override {
+        KeptStoreTest::SetUp();
+        door::resetworkstate();
+        door::lng.setToDefaults();
+        ini.areas[1] = t.path("msgbase/area1");
+        config.dateorder = 1;
+        dir = t.path();
+    }
+    void TearDown() override {
+        // The language record is never written from a test.
+        door::lng.ok = False;
+        setsession(nullptr);
+        curuser = nullptr;
+        KeptStoreTest::TearDown();
+    }
+};
+
+TEST_P(LeavingTest, TheStorePostsTheSysopsMessageAndTheLevelStays) {
+    const Leaving& c = leavings[GetParam()];
+    User caller = makeuser("Jane Doe");
+    caller.birthdate = Date{7, 3, 68};
+    caller.dateformat = 2;
+    caller.timescalled = 4; // due with the default period
+    caller.level = 100;
+    ASSERT_TRUE(users.write(1, caller));
+    CallerRecord record(users, 1, caller);
+    BbsStore store(users, ini);
+    store.attach(record, where, nodedir);
+    curuser = &caller;
+    usercount = 2;
+    bbsdir = dir.c_str();
+    bbsconfig = &config;
+
+    ScriptLink link;
+    c.script(link);
+    TerminalOptions o;
+    o.idlems = c.idlems;
+    o.timeleftms = c.timeleftms;
+    TerminalSession session(link, store, o);
+    setsession(&session);
+    EXPECT_THROW(door::birthdaycheck(), EarlyExit);
+    EXPECT_EQ(session.ended(), c.end);
+    session.flush();
+    EXPECT_EQ(contains(link.output, "Are you sure?"), c.atareyousure);
+    session.finish();
+    setsession(nullptr);
+
+    EXPECT_EQ(t.read("ORVANEL.DOB"), "due Jane Doe\r\n");
+    jam::BaseHeader h;
+    std::vector<jam::Message> msgs;
+    ASSERT_TRUE(jam::read(t.path("msgbase/area1"), h, msgs));
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].subject, "Left during DOB check");
+    EXPECT_EQ(msgs[0].to, "Sysop");
+    EXPECT_TRUE(contains(msgs[0].text, "Name         : Jane Doe")) << msgs[0].text;
+    EXPECT_TRUE(kept::listunsent(t.path()).empty());
+
+    std::string error;
+    ASSERT_TRUE(store.writeback(caller, error)) << error;
+    EXPECT_EQ(stored(1).level, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingTest, ::testing::Range(0, int(std::size(leavings))),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(leavings[i.param].name);
+                         });
+#endif
+
+} // namespace

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <unistd.h>
 
 namespace {
@@ -14,15 +13,6 @@ namespace {
 std::string basename(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Stores whose own failed save wrote the node's pending record. Only such a
-// pending record is made redundant by the store's next successful save; one
-// an earlier run left, which could not be applied when this run began,
-// holds changes users.dat does not have and waits for applypending.
-std::map<const BbsStore*, bool>& ownpending() {
-    static std::map<const BbsStore*, bool> own;
-    return own;
 }
 
 std::tm localnow() {
@@ -39,7 +29,7 @@ void BbsStore::attach(CallerRecord& record, const kept::Context& where,
     record_ = &record;
     where_ = where;
     nodedir_ = nodedir;
-    ownpending()[this] = false;
+    ownpending_.clear();
 }
 
 int BbsStore::fetchuser(User* buffer, std::int32_t number) {
@@ -76,23 +66,27 @@ bool BbsStore::writeback(const User& mine, std::string& error) {
         error = "no caller's record";
         return false;
     }
-    const std::string pending = kept::pendingpath(nodedir_);
-    bool& own = ownpending()[this];
     if (record_->save(mine, error)) {
-        // Everything this run's pending record held is in users.dat now.
-        if (own) ::unlink(pending.c_str());
-        own = false;
+        // Everything this run's pending record held is in users.dat now. A
+        // pending record an earlier run left (one that could not be applied
+        // when this run began) holds changes users.dat does not have: it
+        // waits for applypending.
+        if (!ownpending_.empty()) ::unlink(ownpending_.c_str());
+        ownpending_.clear();
         return true;
     }
     std::string why;
-    const bool keptit =
-        !nodedir_.empty() &&
-        kept::writepending(pending, kept::Pending{record_->number(), record_->base(), mine}, &why);
-    if (keptit) own = true;
-    kept::log(where_,
-              "caller's record " + std::to_string(record_->number()) +
-                  " not written to users.dat (" + error + "); " +
-                  kept::wherekept(keptit ? basename(nodedir_) + "/orvanel.pending" : "", why));
+    bool keptit = false;
+    if (!nodedir_.empty()) {
+        if (ownpending_.empty()) ownpending_ = kept::newpendingpath(nodedir_);
+        keptit = kept::writepending(ownpending_,
+                                    kept::Pending{record_->number(), record_->base(), mine}, &why);
+        if (!keptit) ownpending_.clear();
+    }
+    kept::log(where_, "caller's record " + std::to_string(record_->number()) +
+                          " not written to users.dat (" + error + "); " +
+                          kept::wherekept(
+                              keptit ? basename(nodedir_) + "/" + basename(ownpending_) : "", why));
     return false;
 }
 

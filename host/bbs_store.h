@@ -45,6 +45,7 @@ class BbsStore : public HostStore {
     CallerRecord* record_ = nullptr;
     kept::Context where_;
     std::string nodedir_;
+    std::string ownpending_; // the pending record this run wrote, if any
 };
 
 // The usercount the door is given for a user base of records records. The

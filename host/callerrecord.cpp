@@ -15,7 +15,13 @@ bool CallerRecord::save(const User& mine, std::string& error) {
 }
 
 bool applypending(UserBase& users, const std::string& nodedir, const kept::Context& where) {
-    const std::string path = kept::pendingpath(nodedir);
+    bool all = true;
+    for (const std::string& path : kept::pendingfiles(nodedir))
+        if (!applypendingfile(users, path, where)) all = false;
+    return all;
+}
+
+bool applypendingfile(UserBase& users, const std::string& path, const kept::Context& where) {
     kept::Pending p;
     std::string error;
     if (!kept::readpending(path, p, &error)) {

@@ -30,8 +30,10 @@ class CallerRecord {
     User base_;
 };
 
-// Applies the pending record a failed run left in nodedir (see kept.h), if
-// there is one: merged into users.dat and removed, or left for the next
-// run. Either way the sysop log says so. False when one was there and
+// Applies the pending records failed runs left in nodedir (see kept.h),
+// oldest first: each merged into users.dat and removed, or left for the
+// next run. Either way the sysop log says so. False when one was there and
 // could not be applied.
 bool applypending(UserBase& users, const std::string& nodedir, const kept::Context& where);
+// The same for the one pending record at path.
+bool applypendingfile(UserBase& users, const std::string& path, const kept::Context& where);

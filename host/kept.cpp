@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -88,9 +89,11 @@ std::string keep(const Context& where, const Unsent& u, std::string* error) {
     // Unique by time, node, process and a count within the process; an
     // existing name is never overwritten (the replace would, so look first).
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = unsentprefix + stamp(true) + "-n" + std::to_string(where.node) +
-                                 "-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(++sequence) + ".txt";
+        // Numbers of a fixed width, so the names sort in the order kept.
+        char tail[48];
+        std::snprintf(tail, sizeof tail, "-n%04d-%07ld-%06u.txt", where.node,
+                      static_cast<long>(::getpid()), ++sequence);
+        const std::string name = unsentprefix + stamp(true) + tail;
         const std::string path = joinpath(where.bbsdir, name);
         if (::access(path.c_str(), F_OK) == 0) continue;
         if (fileio::replace(path, text, fileio::ReplaceMode::Data, error)) return name;
@@ -163,6 +166,38 @@ std::vector<std::string> listunsent(const std::string& bbsdir) {
 
 std::string pendingpath(const std::string& nodedir) {
     return joinpath(nodedir, "orvanel.pending");
+}
+
+std::vector<std::string> pendingfiles(const std::string& nodedir) {
+    std::vector<std::pair<unsigned long, std::string>> found;
+    DIR* d = ::opendir(nodedir.c_str());
+    if (d == nullptr) return {};
+    const std::string base = "orvanel.pending";
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == base) {
+            found.emplace_back(1, name);
+        } else if (name.size() > base.size() + 1 &&
+                   name.compare(0, base.size() + 1, base + ".") == 0) {
+            const std::string digits = name.substr(base.size() + 1);
+            if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            found.emplace_back(std::stoul(digits), name);
+        }
+    }
+    ::closedir(d);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (const auto& f : found)
+        paths.push_back(joinpath(nodedir, f.second));
+    return paths;
+}
+
+std::string newpendingpath(const std::string& nodedir) {
+    std::string path = pendingpath(nodedir);
+    for (unsigned n = 2; ::access(path.c_str(), F_OK) == 0 && n < 1000000; ++n)
+        path = pendingpath(nodedir) + "." + std::to_string(n);
+    return path;
 }
 
 bool writepending(const std::string& path, const Pending& p, std::string* error) {

@@ -34,7 +34,8 @@ bool log(const Context& where, std::string_view what);
 std::string logpath(const std::string& bbsdir);
 
 // A message or a report block that was not sent. Kept as
-// BBSDIR/orvanel-unsent-YYYYMMDD-HHMMSS-nNODE-PID-SEQ.txt: header lines
+// BBSDIR/orvanel-unsent-YYYYMMDD-HHMMSS-nNNNN-PPPPPPP-SSSSSS.txt (node,
+// process, count in the process; names sort in the order kept): header lines
 // ("ORVANEL unsent message" or "ORVANEL unsent report", then Area, From, To
 // and Subject, or Append-To; then Why), an empty line, and the bytes as
 // they were to be sent.
@@ -61,6 +62,13 @@ struct Pending {
     User base{}, mine{};
 };
 std::string pendingpath(const std::string& nodedir); // nodedir/orvanel.pending
+// The pending records of nodedir, oldest first: orvanel.pending, then
+// orvanel.pending.2, .3 and so on (a run whose record cannot be written
+// back while an earlier run's still waits takes the next free number, so
+// neither is lost).
+std::vector<std::string> pendingfiles(const std::string& nodedir);
+// A name for a new pending record in nodedir that no other one has.
+std::string newpendingpath(const std::string& nodedir);
 bool writepending(const std::string& path, const Pending& p, std::string* error = nullptr);
 // False when there is none (*error empty) or it cannot be read or is damaged.
 bool readpending(const std::string& path, Pending& out, std::string* error = nullptr);

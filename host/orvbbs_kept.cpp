@@ -51,25 +51,26 @@ std::vector<KeptFinding> keptfindings(const std::string& dir, const BbsIni& ini,
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         const std::string node = entry.path().filename().string();
         if (node.rfind("node", 0) != 0 || !entry.is_directory(ec)) continue;
-        const std::string pending = kept::pendingpath(entry.path().string());
-        kept::Pending p;
-        std::string error;
-        if (!kept::readpending(pending, p, &error)) {
-            if (!error.empty()) findings.push_back({node + "/orvanel.pending: " + error, false, ""});
-            continue;
+        for (const std::string& pending : kept::pendingfiles(entry.path().string())) {
+            const std::string shown = node + "/" + name(pending);
+            kept::Pending p;
+            std::string error;
+            if (!kept::readpending(pending, p, &error)) {
+                findings.push_back({shown + ": " + error, false, "mend or remove it by hand"});
+                continue;
+            }
+            const std::string what =
+                shown + ": changes to user " + std::to_string(p.record) + " not yet in users.dat";
+            if (!repair) {
+                findings.push_back({what, false, ""});
+                continue;
+            }
+            UserBase users;
+            if (users.open(joinpath(dir, "users.dat")) && applypendingfile(users, pending, where))
+                findings.push_back({what, true, "applied"});
+            else
+                findings.push_back({what, false, "cannot be applied (see orvanel.log)"});
         }
-        const std::string what = node + "/orvanel.pending: changes to user " +
-                                 std::to_string(p.record) + " not yet in users.dat";
-        if (!repair) {
-            findings.push_back({what, false, ""});
-            continue;
-        }
-        UserBase users;
-        if (users.open(joinpath(dir, "users.dat")) &&
-            applypending(users, entry.path().string(), where))
-            findings.push_back({what, true, "applied"});
-        else
-            findings.push_back({what, false, "cannot be applied (see orvanel.log)"});
     }
 
     for (const std::string& path : kept::listunsent(dir)) {

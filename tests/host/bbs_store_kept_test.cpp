@@ -11,14 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#if __has_include("flows.h")
 #include "flows.h"
 #include "functies.h"
 #include "script_link.h"
 #include "terminal_session.h"
 #include "workstate.h"
-#define WITH_DOOR 1
-#endif
 
 #include <cstring>
 #include <filesystem>
@@ -246,6 +243,43 @@ TEST_F(KeptStoreTest, APendingRecordOfAnEarlierRunOutlivesThisRunsSave) {
     EXPECT_EQ(stored(1).level, 55);
 }
 
+// A run whose record cannot be written back while an earlier run's pending
+// record still waits keeps its own beside it: neither overwrites the other,
+// and both are applied, oldest first.
+TEST_F(KeptStoreTest, APendingRecordIsNeverOverwrittenByAnother) {
+    User earlier = makeuser("Jane Doe");
+    earlier.level = 55;
+    ASSERT_TRUE(kept::writepending(pending(), kept::Pending{1, makeuser("Jane Doe"), earlier}));
+
+    CallerRecord record(users, 7, makeuser("Jane Doe")); // no record 7: the save fails
+    BbsStore store(users, ini);
+    store.attach(record, where, nodedir);
+    User mine = makeuser("Jane Doe");
+    setfield(mine.city, "Zwolle");
+    EXPECT_EQ(store.saveuser(mine), 0);
+    setfield(mine.zipcode, "8011 AB");
+    EXPECT_EQ(store.saveuser(mine), 0); // the same run's second try: the same file
+
+    const auto files = kept::pendingfiles(nodedir);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], pending());
+    EXPECT_EQ(files[1], pending() + ".2");
+    kept::Pending first, second;
+    ASSERT_TRUE(kept::readpending(files[0], first));
+    ASSERT_TRUE(kept::readpending(files[1], second));
+    EXPECT_EQ(first.mine.level, 55);
+    EXPECT_STREQ(second.mine.zipcode, "8011 AB");
+    EXPECT_NE(t.read("orvanel.log").find("kept in node2/orvanel.pending.2"), std::string::npos);
+
+    // Record 7 comes back (users.dat from a backup); the next run applies both.
+    while (users.count() < 8)
+        ASSERT_GE(users.append(makeuser("Jane Doe")), 0);
+    EXPECT_TRUE(applypending(users, nodedir, where));
+    EXPECT_EQ(stored(1).level, 55);
+    EXPECT_STREQ(stored(7).city, "Zwolle");
+    EXPECT_TRUE(kept::pendingfiles(nodedir).empty());
+}
+
 // Messages and report blocks kept instead of being sent: the file holds
 // what was kept, for the sysop's eyes only, and the log names it.
 TEST_F(KeptStoreTest, KeptMessagesAndBlocksReadBackAsTheyWereKept) {
@@ -371,7 +405,6 @@ TEST_F(KeptStoreTest, AMessageThatCannotBePostedIsKeptWithItsBody) {
     EXPECT_EQ(msgs.size(), 1u);
 }
 
-#ifdef WITH_DOOR
 // A caller who leaves the date-of-birth check on a real terminal session,
 // by hanging up or running out of time, before any verdict: the store
 // posts the sysop's message, the check is marked due, and the record in
@@ -464,6 +497,5 @@ INSTANTIATE_TEST_SUITE_P(Ways, LeavingTest, ::testing::Range(0, int(std::size(le
                          [](const ::testing::TestParamInfo<int>& i) {
                              return std::string(leavings[i.param].name);
                          });
-#endif
 
 } // namespace

@@ -81,8 +81,9 @@ int openappend(const std::string& path);
 // How replace() gives the new file its mode.
 enum class ReplaceMode {
     Data,    // the data file mode; the path itself is replaced, a symlink there included
-    KeepOld, // the old file's mode, owner and group (where allowed); a symlink
-             // is followed and its target replaced in the target's directory
+    KeepOld, // the old file's mode, owner and group (where allowed), or 0644
+             // less the umask for a new file (never writable by others); a
+             // symlink is followed and its target replaced in its directory
 };
 // Replaces the file at path with bytes: a temporary file made with O_EXCL
 // in the same directory, written, synced, renamed over path, then the

@@ -54,6 +54,21 @@ int regularonly(int fd) {
     return fd;
 }
 
+// Where path really lies: symlinks followed (a dangling one to where its
+// target would be), so a replacement keeps the sysop's link a link.
+std::string linktarget(const std::string& given) {
+    namespace fs = std::filesystem;
+    fs::path p(given);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return p.string();
+}
+
 } // namespace
 
 void setmodes(const Modes& m) {
@@ -159,9 +174,7 @@ bool replace(const std::string& given, std::string_view bytes, ReplaceMode how,
     if (how == ReplaceMode::KeepOld) {
         // A symlinked file is replaced where it really is, so the link
         // stays a link.
-        std::error_code ec;
-        const auto real = std::filesystem::canonical(given, ec);
-        if (!ec) path = real.string();
+        path = linktarget(given);
         if (::stat(path.c_str(), &old) == 0) {
             if (!S_ISREG(old.st_mode)) return setfail(error, given + " is not a regular file");
             hadold = true;
@@ -169,12 +182,12 @@ bool replace(const std::string& given, std::string_view bytes, ReplaceMode how,
     }
     const std::string temp = tempname(path, ::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    how == ReplaceMode::Data ? current.file : 0666);
+                    how == ReplaceMode::Data ? current.file : 0644);
     if (fd < 0 && errno == EEXIST) {
         // Left by an earlier process with this number, which is gone.
         ::unlink(temp.c_str());
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    how == ReplaceMode::Data ? current.file : 0666);
+                    how == ReplaceMode::Data ? current.file : 0644);
     }
     if (fd < 0) return setfail(error, "cannot create " + temp + ": " + errnotext());
     auto abandon = [&](const std::string& what) {

@@ -46,13 +46,15 @@ bool writenew(const std::string& path, const std::string& text, std::string& err
 } // namespace
 
 int init(const std::string& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return problem("cannot create " + dir + ": " + ec.message());
     std::string error;
+    // The BBS directory holds callers' data: made with the data directory
+    // mode, whatever the umask (an existing one is the sysop's and stays).
+    if (!std::filesystem::is_directory(dir) && !fileio::makedirs(dir, &error))
+        return problem(error);
     if (!writenew(joinpath(dir, "bbs.ini"), BbsIni::defaulttext(), error)) return problem(error);
     BbsIni ini;
     if (!ini.load(dir, &error)) return problem(error);
+    fileio::setmodes(ini.modes);
     if (!UserBase::create(joinpath(dir, "users.dat"), &error)) return problem(error);
     for (const auto& [number, base] : ini.areas)
         if (!jam::create(base, &error))
@@ -63,10 +65,9 @@ int init(const std::string& dir) {
         Language l(dir.c_str());
         if (!l) {
             l.setToDefaults();
-            l.ok = True;
-            l.write();
+            if (l.save() == False) return problem("cannot write " + lng + ": " + l.failure);
+            l.ok = False; // written: not again at destruction
         }
-        if (!std::filesystem::exists(lng)) return problem("cannot write " + lng);
     }
     std::printf("BBS directory %s is ready.\n", dir.c_str());
     return 0;

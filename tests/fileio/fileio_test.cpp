@@ -82,6 +82,15 @@ TEST(Replace, KeepOldKeepsTheModeAndReplacesASymlinksTarget) {
     EXPECT_EQ(modeof(t.path("real/orvanel.lng")), 0640u);
 }
 
+TEST(Replace, KeepOldWritesWhereADanglingSymlinkPoints) {
+    TempDir t;
+    fs::create_directory(t.path("real"));
+    fs::create_symlink("real/orvanel.lng", t.path("orvanel.lng")); // relative, not there yet
+    ASSERT_TRUE(fileio::replace(t.path("orvanel.lng"), "new", fileio::ReplaceMode::KeepOld));
+    EXPECT_TRUE(fs::is_symlink(t.path("orvanel.lng")));
+    EXPECT_EQ(t.read("real/orvanel.lng"), "new");
+}
+
 TEST(Replace, ANonRegularFileIsNotReplaced) {
     TempDir t;
     fs::create_directory(t.path("orvanel.lng"));

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace orvbbs;
 
@@ -355,4 +356,27 @@ TEST(OrvbbsInit, ABbsIniThatCannotBeWrittenWholeIsNotLeftHalfWritten) {
     EXPECT_EQ(init(dir), 0);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(t.read("bbs/bbs.ini"), BbsIni::defaulttext());
+}
+
+// Whatever the umask, orvbbs init makes what holds callers' data private,
+// and no file anyone else could write.
+TEST(OrvbbsInit, MakesPrivateFilesWhateverTheUmask) {
+    TempDir t;
+    const mode_t old = ::umask(0);
+    const std::string dir = t.path("bbs");
+    const int status = init(dir);
+    ::umask(old);
+    ASSERT_EQ(status, 0);
+    auto modeof = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(modeof(dir), 0700u);
+    EXPECT_EQ(modeof(dir + "/users.dat"), 0600u);
+    EXPECT_EQ(modeof(dir + "/msgbase"), 0700u);
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+        EXPECT_EQ(modeof(dir + "/msgbase/area1" + ext), 0600u) << ext;
+    EXPECT_EQ(modeof(dir + "/orvanel.lng") & 0022, 0u);
+    EXPECT_EQ(std::filesystem::file_size(dir + "/orvanel.lng"), 2459u);
 }

@@ -54,7 +54,7 @@ bool UserBase::create(const std::string& path, std::string* error) {
         return false;
     }
     fileio::tighten(f);
-    ::close(f);
+    fileio::closefd(f);
     return true;
 }
 
@@ -68,7 +68,9 @@ bool UserBase::open(const std::string& path) {
 }
 
 void UserBase::close() {
-    if (fd >= 0) ::close(fd);
+    // Every write was synced when it was made: nothing is left for the
+    // close to report.
+    if (fd >= 0) fileio::closefd(fd);
     fd = -1;
     chunk.clear();
     chunkcount = 0;

@@ -1,6 +1,7 @@
 // The safe-file layer: replacement that a crash or a full disk cannot cut,
 // file modes whatever the umask, no planted symlink followed, lock waits
 // that end.
+#include "../host/filemode.h"
 #include "fileio.h"
 
 #include "../host/tempdir.h"
@@ -19,22 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-mode_t modeof(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-// Sets the umask for one test and puts the old one back.
-class Umask {
-  public:
-    explicit Umask(mode_t m) : old_(::umask(m)) {}
-    ~Umask() { ::umask(old_); }
-
-  private:
-    mode_t old_;
-};
 
 std::size_t tempfiles(const TempDir& t) {
     std::size_t n = 0;

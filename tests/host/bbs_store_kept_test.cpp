@@ -2,6 +2,7 @@
 // caller's record as the node's pending record, applied by a later run;
 // messages and report blocks as unsent files; each named in orvanel.log.
 #include "bbs_store.h"
+#include "filemode.h"
 
 #include "fileio.h"
 #include "jambase.h"
@@ -29,12 +30,6 @@ namespace {
 
 bool same(const User& a, const User& b) {
     return std::memcmp(&a, &b, sizeof(User)) == 0;
-}
-
-mode_t modeof(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0;
-    return st.st_mode & 07777;
 }
 
 bool contains(const std::string& s, const std::string& part) {

@@ -1,5 +1,6 @@
 #include "child_wait.h"
 #include "fileio.h"
+#include "filemode.h"
 #include "jambase.h"
 #include "msgpost.h"
 #include "tempdir.h"
@@ -477,27 +478,7 @@ TEST_F(JamTest, AnImpossibleCountIsCountedAgainNotWrapped) {
     }
 }
 
-namespace {
-
-// Sets the umask for one test and puts the old one back.
-class Umask {
-  public:
-    explicit Umask(mode_t m) : old_(::umask(m)) {}
-    ~Umask() { ::umask(old_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-  private:
-    mode_t old_;
-};
-
-unsigned modeof(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(JamModes, FilesAndDirectoryGetTheDataModesWhateverTheUmask) {
     for (mode_t mask : {mode_t{0}, mode_t{022}}) {

@@ -1,6 +1,7 @@
 // orvbbs check: what earlier versions or crashes left in a BBS directory is
 // reported without a change, and mended with --repair.
 #include "fileio.h"
+#include "filemode.h"
 #include "functies.h"
 #include "orvbbs.h"
 #include "tempdir.h"
@@ -20,23 +21,6 @@ using namespace orvbbs;
 namespace {
 
 namespace fs = std::filesystem;
-
-class Umask {
-  public:
-    explicit Umask(mode_t m) : old_(::umask(m)) {}
-    ~Umask() { ::umask(old_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-  private:
-    mode_t old_;
-};
-
-unsigned modeof(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
 
 std::string defaults() {
     Language l(nullptr);

@@ -2,6 +2,7 @@
 
 #include "child_wait.h"
 #include "fileio.h"
+#include "filemode.h"
 #include "tempdir.h"
 #include "test_session.h"
 
@@ -362,16 +363,11 @@ TEST(OrvbbsInit, ABbsIniThatCannotBeWrittenWholeIsNotLeftHalfWritten) {
 // and no file anyone else could write.
 TEST(OrvbbsInit, MakesPrivateFilesWhateverTheUmask) {
     TempDir t;
-    const mode_t old = ::umask(0);
     const std::string dir = t.path("bbs");
-    const int status = init(dir);
-    ::umask(old);
-    ASSERT_EQ(status, 0);
-    auto modeof = [](const std::string& path) {
-        struct stat st {};
-        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-        return st.st_mode & 07777;
-    };
+    {
+        Umask open(0);
+        ASSERT_EQ(init(dir), 0);
+    }
     EXPECT_EQ(modeof(dir), 0700u);
     EXPECT_EQ(modeof(dir + "/users.dat"), 0600u);
     EXPECT_EQ(modeof(dir + "/msgbase"), 0700u);

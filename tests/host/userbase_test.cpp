@@ -1,3 +1,4 @@
+#include "filemode.h"
 #include "tempdir.h"
 #include "test_session.h"
 #include "userbase.h"
@@ -33,12 +34,6 @@ struct UserBaseTest : ::testing::Test {
                std::uint32_t{static_cast<unsigned char>(bytes[at + 3])} << 24;
     }
 };
-
-mode_t modeof(const std::string& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
 
 // Whether some process or thread waits for a lock on the file at path.
 bool lockwaiter(const std::string& path) {

@@ -45,7 +45,10 @@ int unicodetocp437(char32_t c) {
 }
 
 void appendutf8(std::string& out, std::uint8_t b) {
-    char32_t c = table[b];
+    appendcodepoint(out, table[b]);
+}
+
+void appendcodepoint(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {

@@ -12,5 +12,8 @@ char32_t cp437tounicode(std::uint8_t b);
 int unicodetocp437(char32_t c);
 // Appends the UTF-8 form of the character shown for byte b.
 void appendutf8(std::string& out, std::uint8_t b);
+// Appends the UTF-8 form of c (up to U+FFFF, what the page and a terminal
+// cell of it show).
+void appendcodepoint(std::string& out, char32_t c);
 
 } // namespace pc

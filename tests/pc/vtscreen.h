@@ -2,6 +2,8 @@
 // to in tests, and to read back what a person would see: characters, colours and the cursor.
 #pragma once
 
+#include "cp437.h"
+
 #include <vterm.h>
 
 #include <cstdint>
@@ -64,19 +66,8 @@ class VtScreen {
     // Row y as text (UTF-8), without the blanks at its end.
     std::string rowtext(int y) const {
         std::string row;
-        for (int x = 1; x <= cols; ++x) {
-            char32_t c = character(x, y);
-            if (c < 0x80) {
-                row += static_cast<char>(c);
-            } else if (c < 0x800) {
-                row += static_cast<char>(0xC0 | (c >> 6));
-                row += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                row += static_cast<char>(0xE0 | (c >> 12));
-                row += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                row += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
+        for (int x = 1; x <= cols; ++x)
+            pc::appendcodepoint(row, character(x, y));
         return row.erase(row.find_last_not_of(' ') + 1);
     }
     bool cursorvisible = true;

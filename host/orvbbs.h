@@ -64,6 +64,8 @@ std::string badname(std::string_view name);
 // the base fails.
 std::int64_t logon(UserBase& users, std::string_view name, const BbsIni& ini, Date today,
                    bool ansi);
+// The node directories (nodeN) of the BBS directory dir, in name order.
+std::vector<std::string> nodedirs(const std::string& dir);
 // What earlier runs kept for the sysop (pending caller records in the node
 // directories, unsent messages and report blocks), one finding each; with
 // repair, applied and sent.

@@ -203,22 +203,6 @@ void checkmode(const std::string& dir, const std::string& path, bool isdir, mode
     out.mended(what, "set to " + octal(narrowed));
 }
 
-// The node directories nodeN of the BBS directory.
-std::vector<std::string> nodedirs(const std::string& dir) {
-    std::vector<std::string> found;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return found;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() > 4 && name.compare(0, 4, "node") == 0 &&
-            name.find_first_not_of("0123456789", 4) == std::string::npos)
-            found.push_back(joinpath(dir, name));
-    }
-    ::closedir(d);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 const char* const jamexts[] = {".jhr", ".jdt", ".jdx", ".jlr"};
 
 void checkmodes(const std::string& dir, const BbsIni& ini, Findings& out) {
@@ -307,6 +291,21 @@ void checkkept(const std::string& dir, const BbsIni& ini, Findings& out) {
 }
 
 } // namespace
+
+std::vector<std::string> nodedirs(const std::string& dir) {
+    std::vector<std::string> found;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return found;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() > 4 && name.compare(0, 4, "node") == 0 &&
+            name.find_first_not_of("0123456789", 4) == std::string::npos)
+            found.push_back(joinpath(dir, name));
+    }
+    ::closedir(d);
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 std::string mendlanguage(std::string_view bytes) {
     Language d(nullptr);

@@ -47,11 +47,9 @@ std::vector<KeptFinding> keptfindings(const std::string& dir, const BbsIni& ini,
     std::vector<KeptFinding> findings;
     const kept::Context where{dir, 0, "orvbbs check"};
 
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string node = entry.path().filename().string();
-        if (node.rfind("node", 0) != 0 || !entry.is_directory(ec)) continue;
-        for (const std::string& pending : kept::pendingfiles(entry.path().string())) {
+    for (const std::string& nodedir : nodedirs(dir)) {
+        const std::string node = name(nodedir);
+        for (const std::string& pending : kept::pendingfiles(nodedir)) {
             const std::string shown = node + "/" + name(pending);
             kept::Pending p;
             std::string error;

@@ -3,6 +3,7 @@
 #include "cp437.h"
 #include "sgr.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace host {
@@ -97,6 +98,7 @@ std::string plainmove(int fc, int fr, int tc, int tr) {
 AnsiEncoder::AnsiEncoder(Charset charset) : charset_(charset) {}
 
 std::string AnsiEncoder::take() {
+    if (modelling()) update();
     std::string s;
     s.swap(out_);
     return s;
@@ -104,66 +106,86 @@ std::string AnsiEncoder::take() {
 
 void AnsiEncoder::setansi(bool on) {
     if (on == ansi_) return;
+    // Plain text goes on from what the model sent; back in ANSI, the model
+    // waits for a clear.
+    if (modelling()) leavemodel();
+    trusted_ = false;
     if (on) {
         // The plain text has scrolled the screen by an unknown amount, and
         // the colour is whatever it was before this run.
-        placeknown_ = penknown_ = clean_ = false;
+        term_.placeknown = term_.penknown = clean_ = false;
     } else {
-        if (penknown_ && pen_ != 0x07) out_ += "\x1b[0m";
-        penknown_ = false;
+        if (term_.penknown && term_.pen != 0x07) out_ += "\x1b[0m";
+        term_.penknown = false;
     }
     ansi_ = on;
 }
 
 void AnsiEncoder::reset() {
     out_ += ansi_ ? "\x1b[0m\x1b[2J\x1b[H" : "\f\r";
-    tcolumn_ = trow_ = 1;
-    placeknown_ = true;
-    penknown_ = ansi_;
-    pen_ = 0x07;
+    term_.column = term_.row = 1;
+    term_.placeknown = true;
+    term_.penknown = ansi_;
+    term_.pen = 0x07;
     clean_ = true;
+    if (modelled_ && ansi_) {
+        // The door's screen is drawn again on the cleared terminal; one the
+        // model did not hold was lost with the clear.
+        if (!trusted_) wanted_.clear();
+        trusted_ = true;
+        shown_.clear();
+        scrolled_ = 0;
+    }
 }
 
 void AnsiEncoder::place() {
     if (ansi_) {
-        out_ += cursormove(charset_, placeknown_, tcolumn_, trow_, column_, row_);
-    } else if (placeknown_) {
-        out_ += plainmove(tcolumn_, trow_, column_, row_);
+        out_ += cursormove(charset_, term_.placeknown, term_.column, term_.row, column_, row_);
+    } else if (term_.placeknown) {
+        out_ += plainmove(term_.column, term_.row, column_, row_);
     }
     // (Plain text cannot place a cursor it has lost: it takes the terminal
     // to be where the model is.)
-    placeknown_ = true;
-    tcolumn_ = column_;
-    trow_ = row_;
+    term_.placeknown = true;
+    term_.column = column_;
+    term_.row = row_;
 }
 
 void AnsiEncoder::pen(std::uint8_t attribute) {
     if (!ansi_) return;
-    text::appendsgr(out_, sgrstyle(charset_), penknown_, pen_, attribute);
-    penknown_ = true;
-    pen_ = attribute;
+    text::appendsgr(out_, sgrstyle(charset_), term_.penknown, term_.pen, attribute);
+    term_.penknown = true;
+    term_.pen = attribute;
 }
 
 void AnsiEncoder::emit(unsigned char c) {
     clean_ = false;
-    if (trow_ > lowest_) lowest_ = trow_;
-    if (charset_ == Charset::utf8) {
-        text::appendglyph(out_, c); // 0x00 shows as a blank
-        return;
-    }
-    // A BBS client shows most control bytes as their glyphs, but these it
-    // would act on.
-    switch (c) {
-    case 0x00: out_ += ' '; break;
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x0A:
-    case 0x0C:
-    case 0x0D:
-    case 0x1B: out_ += '?'; break;
-    default: out_ += static_cast<char>(c); break;
-    }
+    if (term_.row > lowest_) lowest_ = term_.row;
+    appendshown(out_, charset_, shownbyte(charset_, c));
+}
+
+void AnsiEncoder::update() {
+    paint(charset_, shown_, term_, wanted_, scrolled_, column_, row_, placewanted_, out_);
+    scrolled_ = 0;
+    placewanted_ = false;
+}
+
+void AnsiEncoder::modelscroll() {
+    wanted_.scrollup(attribute_);
+    if (scrolled_ < rows) ++scrolled_;
+}
+
+void AnsiEncoder::leavemodel() {
+    update();
+    lowest_ = std::max(lowest_, shown_.lowestdrawn());
+    clean_ = false;
+    trusted_ = false;
+}
+
+void AnsiEncoder::setmodelled(bool on) {
+    if (!on && modelling()) leavemodel();
+    modelled_ = on;
+    if (!on) trusted_ = false;
 }
 
 void AnsiEncoder::scrollup() {
@@ -171,31 +193,45 @@ void AnsiEncoder::scrollup() {
     if (!ansi_) {
         // CR LF at the bottom row scrolls; the terminal is at column 1 of
         // the bottom row after it.
-        if (placeknown_ && trow_ < rows) out_ += plainmove(tcolumn_, trow_, 1, rows);
+        if (term_.placeknown && term_.row < rows)
+            out_ += plainmove(term_.column, term_.row, 1, rows);
         out_ += "\r\n";
-        tcolumn_ = 1;
-        trow_ = rows;
-        placeknown_ = true;
+        term_.column = 1;
+        term_.row = rows;
+        term_.placeknown = true;
         return;
     }
     // The new bottom line takes the current colour, as an erase does.
     pen(attribute_);
-    if (!placeknown_ || trow_ != rows) {
+    if (!term_.placeknown || term_.row != rows) {
         out_ += absolute(1, rows);
-        tcolumn_ = 1;
-        trow_ = rows;
-        placeknown_ = true;
+        term_.column = 1;
+        term_.row = rows;
+        term_.placeknown = true;
     }
     out_ += '\n';
 }
 
 void AnsiEncoder::put(unsigned char c) {
+    if (modelling()) {
+        wanted_.at(column_, row_) = Cell{shownbyte(charset_, c), attribute_};
+        if (column_ < columns) {
+            ++column_;
+            return;
+        }
+        column_ = 1;
+        if (row_ < rows)
+            ++row_;
+        else
+            modelscroll();
+        return;
+    }
     if (column_ < columns) {
         place();
         pen(attribute_);
         emit(c);
         ++column_;
-        ++tcolumn_;
+        ++term_.column;
         return;
     }
     if (!ansi_) {
@@ -204,9 +240,9 @@ void AnsiEncoder::put(unsigned char c) {
         // character); the bottom row scrolls.
         place();
         emit(c);
-        column_ = tcolumn_ = 1;
+        column_ = term_.column = 1;
         if (row_ < rows) ++row_;
-        trow_ = row_;
+        term_.row = row_;
         return;
     }
     if (row_ < rows) {
@@ -215,7 +251,7 @@ void AnsiEncoder::put(unsigned char c) {
         emit(c);
         // Some terminals are on the next line now, others still wait at
         // column 80: position afresh next time.
-        placeknown_ = false;
+        term_.placeknown = false;
         column_ = 1;
         ++row_;
         return;
@@ -229,34 +265,40 @@ void AnsiEncoder::put(unsigned char c) {
     place();
     pen(attribute_);
     emit(c);
-    placeknown_ = false;
+    term_.placeknown = false;
     column_ = 1;
     row_ = rows;
 }
 
 void AnsiEncoder::blank() {
+    if (modelling()) {
+        wanted_.at(column_, row_) = Cell{' ', attribute_};
+        return;
+    }
     place();
     pen(attribute_);
     emit(' ');
     if (column_ < columns)
-        ++tcolumn_;
+        ++term_.column;
     else if (ansi_)
-        placeknown_ = false;
+        term_.placeknown = false;
     else {
         // Plain text: a BBS client is on the next line now.
-        tcolumn_ = 1;
-        trow_ = row_ < rows ? row_ + 1 : rows;
+        term_.column = 1;
+        term_.row = row_ < rows ? row_ + 1 : rows;
     }
 }
 
 void AnsiEncoder::newline() {
+    column_ = 1;
     if (row_ < rows) {
-        column_ = 1;
         ++row_;
         return;
     }
-    scrollup();
-    column_ = 1;
+    if (modelling())
+        modelscroll();
+    else
+        scrollup();
 }
 
 void AnsiEncoder::moveto(int column, int row) {
@@ -265,6 +307,12 @@ void AnsiEncoder::moveto(int column, int row) {
 }
 
 void AnsiEncoder::clearscreen() {
+    if (modelling()) {
+        wanted_.clear();
+        scrolled_ = 0;
+        column_ = row_ = 1;
+        return;
+    }
     if (!clean_) {
         if (ansi_) {
             pen(0x07);
@@ -272,36 +320,50 @@ void AnsiEncoder::clearscreen() {
         } else {
             out_ += "\f\r";
         }
-        tcolumn_ = trow_ = 1;
-        placeknown_ = true;
+        term_.column = term_.row = 1;
+        term_.placeknown = true;
         clean_ = true;
         lowest_ = 0;
     }
     column_ = row_ = 1;
+    if (modelled_ && ansi_) {
+        // The terminal is known to be clear: the model starts here.
+        trusted_ = true;
+        shown_.clear();
+        wanted_.clear();
+        scrolled_ = 0;
+    }
 }
 
 void AnsiEncoder::release() {
+    if (modelling()) leavemodel();
     if (ansi_) {
         out_ += "\x1b[0m";
         const int below = lowest_ > row_ ? lowest_ : row_;
-        if (placeknown_ && trow_ == rows)
+        if (term_.placeknown && term_.row == rows)
             out_ += "\r\n";
         else
-            out_ += cursormove(charset_, placeknown_, tcolumn_, trow_, 1, below) + "\r\n";
+            out_ +=
+                cursormove(charset_, term_.placeknown, term_.column, term_.row, 1, below) + "\r\n";
     } else {
         place();
         out_ += "\r\n";
     }
-    placeknown_ = penknown_ = clean_ = false;
+    term_.placeknown = term_.penknown = clean_ = false;
 }
 
 void AnsiEncoder::clearline() {
     if (!ansi_) return;
+    if (modelling()) {
+        for (int c = column_; c <= columns; ++c)
+            wanted_.at(c, row_) = Cell{' ', attribute_};
+        return;
+    }
     place();
     pen(attribute_);
     out_ += "\x1b[K";
     clean_ = false;
-    if (trow_ > lowest_) lowest_ = trow_;
+    if (term_.row > lowest_) lowest_ = term_.row;
 }
 
 } // namespace host

@@ -22,9 +22,20 @@
 // scrolls), as on a BBS client. Terminals that hold the cursor at column 80
 // until the next character agree with that, because after column 80 the
 // encoder treats the terminal's cursor as unknown and positions it afresh.
+//
+// The screen model (setmodelled): the encoder then keeps the door's whole
+// screen as cells (screenmodel.h) and what the terminal shows, and sends
+// nothing for the door's drawing until take(), which sends only the cells
+// that differ and the cursor, by the cheapest moves. A door that clears and
+// redraws a screen to change one field then costs that field's bytes. The
+// model holds only while the terminal is known to show what it was sent: it
+// starts at a reset or a clear sent in ANSI, and ends with plain text, the
+// hand-back, or setmodelled(false); without it the encoder sends as the door
+// draws.
 #pragma once
 
 #include "charset.h"
+#include "screenmodel.h"
 
 #include <cstdint>
 #include <string>
@@ -71,12 +82,24 @@ class AnsiEncoder {
     void clearline();
     void bell() { out_ += '\a'; }
     // Puts the terminal's cursor where the model's is, so the caller sees
-    // where typing goes.
-    void sync() { place(); }
+    // where typing goes (with the screen model, at the next take()).
+    void sync() {
+        if (modelling())
+            placewanted_ = true;
+        else
+            place();
+    }
     // The terminal's cursor went where the model cannot follow (a telnet
     // client that echoes the caller's typing itself): the next output
     // places it afresh.
-    void losecursor() { placeknown_ = false; }
+    void losecursor() { term_.placeknown = false; }
+
+    // The screen model on or off. Off, what the model holds is sent first;
+    // the encoder then goes on from what the terminal shows.
+    void setmodelled(bool on);
+    bool modelled() const { return modelled_; }
+    // The screen model is in use now.
+    bool modelling() const { return modelled_ && trusted_ && ansi_; }
 
     // Hands the terminal back: default colours, the cursor at the start of
     // the line below everything the door drew (and below its cursor), so a
@@ -89,7 +112,8 @@ class AnsiEncoder {
     std::uint8_t attribute() const { return attribute_; }
     Charset charset() const { return charset_; }
 
-    // The bytes produced so far, handed over and forgotten.
+    // The bytes produced so far, handed over and forgotten; with the screen
+    // model, the update of the terminal to the door's screen is made first.
     std::string take();
     const std::string& pending() const { return out_; }
 
@@ -101,10 +125,13 @@ class AnsiEncoder {
     int column_ = 1, row_ = 1;
     std::uint8_t attribute_ = 0x07;
     // What the terminal is known to be at.
-    bool placeknown_ = false;
-    int tcolumn_ = 1, trow_ = 1;
-    bool penknown_ = false;
-    std::uint8_t pen_ = 0x07;
+    TerminalState term_;
+    // The screen model: on, the terminal known to show shown_, the door's
+    // screen, and how far it scrolled since shown_.
+    bool modelled_ = false, trusted_ = false;
+    ScreenGrid shown_, wanted_;
+    int scrolled_ = 0;
+    bool placewanted_ = false; // the next update places the cursor
     // Nothing shown since the last reset or clear.
     bool clean_ = false;
     // The lowest row anything was drawn on since the last clear (0: none).
@@ -114,6 +141,12 @@ class AnsiEncoder {
     void pen(std::uint8_t attribute); // the terminal's colour to attribute
     void emit(unsigned char c);
     void scrollup();
+    // The screen model's update: the cells that differ, and the cursor.
+    void update();
+    // The door's screen scrolls a line in the model.
+    void modelscroll();
+    // The model's last update sent, the encoder goes on without it.
+    void leavemodel();
 };
 
 // The SGR sequence that takes a terminal from colour from (or from an unknown

@@ -80,7 +80,10 @@ void TerminalSession::fromcaller(const std::string& raw, std::string& data) {
     data += got.data;
     for (const Telnet::Event& e : got.events) {
         switch (e.kind) {
-        case Telnet::Event::Window: window_ = WindowSize{e.columns, e.rows}; break;
+        case Telnet::Event::Window:
+            window_ = WindowSize{e.columns, e.rows};
+            watchwindow();
+            break;
         case Telnet::Event::EchoOn: echo_ = true; break;
         case Telnet::Event::EchoOff:
             echo_ = false;
@@ -145,7 +148,14 @@ void TerminalSession::follow(bool checkwindow) {
         // A telnet size still to come is looked at the next wait for input.
         keepshown_ = options_.telnet && callerwindow().columns == 0;
     }
+    // The screen model needs the run's first clear, and a window that
+    // holds the whole model.
+    encoder_.setmodelled(options_.resetscreen && !belowmodel(callerwindow()));
     if (options_.resetscreen || shown) encoder_.reset();
+}
+
+void TerminalSession::watchwindow() {
+    if (belowmodel(callerwindow())) encoder_.setmodelled(false);
 }
 
 WindowSize TerminalSession::callerwindow() {
@@ -158,6 +168,11 @@ bool toosmall(WindowSize w) {
            (w.columns < TerminalSession::needcolumns || w.rows < TerminalSession::needrows);
 }
 } // namespace
+
+bool TerminalSession::belowmodel(WindowSize w) {
+    return w.columns > 0 && w.rows > 0 &&
+           (w.columns < AnsiEncoder::columns || w.rows < AnsiEncoder::rows);
+}
 
 int TerminalSession::showtoosmall(WindowSize window) {
     const auto lines = text::toosmalltext(window.columns, window.rows, needcolumns, needrows,
@@ -347,8 +362,9 @@ Key TerminalSession::readkey() {
         raw.clear();
         switch (link_.read(raw, wait)) {
         case Link::Read::Hangup: end(End::Hangup);
-        // Mid-run the door's screen stays as it is; only the start looks.
-        case Link::Read::Resized: break;
+        // Mid-run the door's screen stays as it is; only the start looks,
+        // but a window too small for the screen model ends the model.
+        case Link::Read::Resized: watchwindow(); break;
         case Link::Read::Timeout: {
             const std::uint64_t after = link_.nowms();
             if (decoder_.pending()) {
@@ -412,7 +428,8 @@ void TerminalSession::askline(char* buffer, int maxlen, int mode) {
             // A client that echoes typing itself has shown it already: the
             // screen model follows, the bytes are not sent.
             const bool shown = !echo_ && e.kind != LineEditor::Echo::Refuse;
-            if (shown) flush();
+            // (The screen model sent everything at the wait for the key.)
+            if (shown && !encoder_.modelling()) flush();
             switch (e.kind) {
             case LineEditor::Echo::Put: encoder_.put(e.ch); break;
             case LineEditor::Echo::Erase: erasebefore(); break;
@@ -420,8 +437,10 @@ void TerminalSession::askline(char* buffer, int maxlen, int mode) {
             }
             if (shown) {
                 // Kept as the client showed it, for a screen sent again.
-                if (keepshown_) shown_ += encoder_.pending();
-                encoder_.take();
+                const std::string echoed = encoder_.take();
+                if (keepshown_) shown_ += echoed;
+                // The client's cursor is wherever its echo left it.
+                encoder_.losecursor();
             }
         }
     }

@@ -27,6 +27,15 @@
 // terminal's cursor counts as unknown after every key, and the sysop log
 // says so once. A client that sends its window size (NAWS) has it kept.
 //
+// The door's drawing goes out at each wait for the caller (a key or line
+// read, a pause, the end of the run), as the update of what the caller's
+// screen shows to what the door drew (the encoder's screen model): a door
+// that clears and redraws its screen to change one field sends that field.
+// The model holds while the caller's terminal is known to show what it was
+// sent: from the run's first clear (none without resetscreen), in ANSI, and
+// while no window smaller than 80 x 25 is reported; otherwise the output
+// goes as the door draws.
+//
 // The door draws on rows 1 to 22 of 80 columns. At its first output the
 // session looks at the caller's window: the NAWS size on telnet, the local
 // terminal's size otherwise. One narrower than 80 or shorter than 23 gets a
@@ -144,6 +153,11 @@ class TerminalSession : public Session {
 
     void follow(bool checkwindow = true);
     WindowSize callerwindow();
+    // A window reported smaller than the encoder's 80 x 25 screen model
+    // (one not reported holds it).
+    static bool belowmodel(WindowSize window);
+    // The model ends when the caller's window no longer holds it.
+    void watchwindow();
     // When the caller's window is known and too small: the message, and the
     // wait for a larger window (true) or a key (the run ends).
     bool waitforwindow();

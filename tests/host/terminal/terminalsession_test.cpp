@@ -364,9 +364,15 @@ TEST_F(TerminalTest, ACallerWhoReadsNothingIsCutOffAtTheIdleLimitAsAHangup) {
     {
         FdLink fd(sv[0], sv[0], true, options.idlems, &w);
         TerminalSession s(fd, store, options);
-        const std::string screen(80 * 24, 'x');
-        // The door draws screen after screen and never gets to a key wait.
-        EXPECT_THROW(for (int i = 0; i < 1000; ++i) s.text(screen), EarlyExit);
+        // The door draws screen after screen, each another, and never gets
+        // to a key wait; each pause sends the screen.
+        auto screens = [&s] {
+            for (int i = 0; i < 1000; ++i) {
+                s.text("\f" + std::string(80 * 22, i % 2 ? 'x' : 'y'));
+                s.waitms(0);
+            }
+        };
+        EXPECT_THROW(screens(), EarlyExit);
         EXPECT_EQ(s.ended(), TerminalSession::End::Hangup);
         EXPECT_EQ(w.clock, 5000u + 300000u);
         const std::size_t polls = w.timeouts.size();

@@ -1,5 +1,5 @@
 // The terminal session against the headless host, door screen by door
-// screen: the same door run, with the same answers, on both sessions; the
+// screen (and over random screens): the same door run, with the same answers, on both sessions; the
 // terminal session's bytes go through libvterm (a real terminal emulator),
 // and at every point where the door waits for the caller, and at the end,
 // the emulator's screen and cursor must be the test session's grid. What a
@@ -30,6 +30,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 
 using namespace host;
@@ -41,8 +43,9 @@ struct Snap {
     unsigned char ch[25][80];
     std::uint8_t attr[25][80];
     int column, row;
-    bool plain = false;   // the terminal session sent plain text then
-    std::size_t sent = 0; // the bytes it had sent by then
+    bool plain = false;    // the terminal session sent plain text then
+    bool modelled = false; // it sent the update of its screen model
+    std::size_t sent = 0;  // the bytes it had sent by then
 };
 
 // How the scripted caller answers.
@@ -163,6 +166,7 @@ class SnapSession : public TerminalSession {
         s.column = screen_.cursorx();
         s.row = screen_.cursory();
         s.plain = !encoder().ansi();
+        s.modelled = encoder().modelling();
         s.sent = fed_;
         snaps.push_back(s);
     }
@@ -405,6 +409,9 @@ TEST_P(VtermDiff, TerminalShowsWhatTheHeadlessHostShows) {
         }
     } else {
         EXPECT_FALSE(sent.empty());
+        // What was compared is the screen model's updates.
+        for (const Snap& s : snaps)
+            EXPECT_TRUE(s.modelled) << s.what;
     }
     // Going back to ASCII, the colours are reset once, and nothing else.
     const auto lastansi =
@@ -429,5 +436,82 @@ TEST_P(VtermDiff, TerminalShowsWhatTheHeadlessHostShows) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, VtermDiff,
                          ::testing::Combine(::testing::Range(0, 12), ::testing::Bool()));
+
+// The door's drawing at random: text with line ends, clears and colour
+// codes, cursor moves, attributes and erases, and now and then a wait for a
+// key, before which beforewait is called.
+void randomdoor(Session& s, unsigned seed, int waits, const std::function<void()>& beforewait) {
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char codes[] = {0x01, 0x02, 0x03, 0x06};
+    for (int w = 0; w < waits; ++w) {
+        for (int n = pick(12); n >= 0; --n) {
+            switch (pick(9)) {
+            case 0: s.movecursor(1 + pick(80), 1 + pick(25)); break;
+            case 1: s.setattrib(pick(256)); break;
+            case 2: s.clearline(); break;
+            case 3:
+                if (pick(4) == 0) s.text("\f");
+                break;
+            default: {
+                std::string t;
+                for (int k = pick(120); k > 0; --k) {
+                    const int r = pick(40);
+                    if (r == 0)
+                        t += "\r\n";
+                    else if (r == 1)
+                        t += codes[pick(4)];
+                    else
+                        t += static_cast<char>(0x20 + pick(0xDF));
+                }
+                s.text(t);
+            }
+            }
+        }
+        beforewait();
+        s.pickkey("a");
+    }
+}
+
+TEST(VtermDiffRandom, RandomScreensShowAsOnTheHeadlessHost) {
+    constexpr int waits = 40;
+    for (const bool utf8 : {false, true})
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(::testing::Message() << (utf8 ? "UTF-8" : "CP437") << " seed " << seed);
+            TestSession ref;
+            std::vector<Snap> want;
+            for (int i = 0; i < waits; ++i)
+                ref.key('a');
+            randomdoor(ref, seed, waits, [&] {
+                Snap sn;
+                for (int r = 1; r <= 25; ++r)
+                    for (int c = 1; c <= 80; ++c) {
+                        sn.ch[r - 1][c - 1] = ref.cell(c, r).ch;
+                        sn.attr[r - 1][c - 1] = ref.cell(c, r).attr;
+                    }
+                sn.column = ref.cursorcolumn;
+                sn.row = ref.cursorrow;
+                want.push_back(sn);
+            });
+
+            ScriptLink link;
+            for (int i = 0; i < waits; ++i)
+                link.data("a");
+            Store store;
+            TerminalOptions o;
+            o.charset = utf8 ? Charset::utf8 : Charset::cp437;
+            VtScreen screen(utf8 ? VtScreen::Bytes::utf8 : VtScreen::Bytes::cp437);
+            SnapSession term(link, store, o, screen);
+            randomdoor(term, seed, waits, [] {});
+            ASSERT_EQ(term.snaps.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                EXPECT_TRUE(term.snaps[i].modelled);
+                ASSERT_EQ(difference(want[i], term.snaps[i], true, false), "") << "wait " << i;
+            }
+            if (!utf8) {
+                EXPECT_EQ(outsidebbsset(escapes(link.output)), std::vector<std::string>{});
+            }
+        }
+}
 
 } // namespace

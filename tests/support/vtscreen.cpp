@@ -8,6 +8,22 @@
 
 namespace {
 
+// The C0 bytes a BBS client shows as glyphs: all but NUL, BEL, BS, HT, LF,
+// FF, CR and ESC.
+bool shownascontrolglyph(unsigned char b) {
+    switch (b) {
+    case 0x00:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0C:
+    case 0x0D:
+    case 0x1B: return false;
+    default: return b < 0x20;
+    }
+}
+
 // The PC colour of an indexed ANSI colour: the red and blue bits swap.
 int pccolour(int ansi) {
     return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2) | (ansi & 8);
@@ -58,7 +74,9 @@ void VtScreen::feed(std::string_view in) {
                 insequence = true;
             } else if (b == 0x0C && formfeedclears) {
                 utf8 += "\x1b[2J\x1b[H";
-            } else if (b >= 0x80 && bytes == Bytes::cp437) {
+            } else if (bytes == Bytes::cp437 && (b >= 0x7F || shownascontrolglyph(b))) {
+                // As a BBS client: the bytes above 0x7E and the control
+                // bytes it does not act on show as their glyphs.
                 text::appendglyph(utf8, b);
             } else {
                 utf8 += ch;

@@ -28,7 +28,9 @@ class VtScreen {
     int rows() const { return lines; }
 
     // Bytes a program sent. CP437 bytes are translated to UTF-8 outside the
-    // escape sequences (ESC [ ... final byte) before the emulator sees them.
+    // escape sequences (ESC [ ... final byte) before the emulator sees them:
+    // as on a BBS client, the control bytes other than NUL, BEL, BS, HT, LF,
+    // FF, CR and ESC, and 0x7F, show as their glyphs.
     void feed(std::string_view bytes);
     // A form feed clears the screen and homes the cursor, as on BBS clients;
     // otherwise it is a line feed, as libvterm and xterm take it.

@@ -916,3 +916,72 @@ TEST_F(TerminalTest, APlainTextCallerGetsTheMessageWithoutEscapes) {
               std::string::npos)
         << link.output;
 }
+
+TEST_F(TerminalTest, TheScreenModelSendsOnlyWhatChangedWhileTheWindowHoldsIt) {
+    struct Case {
+        const char* what;
+        WindowSize local;      // the local terminal's window
+        std::string beforekey; // what the caller sends before the first key
+        bool telnet, reset, ansi, resize;
+        bool modelled; // the redraw sends only what changed
+    } cases[] = {
+        {"no window known", {0, 0}, "", false, true, true, false, true},
+        {"a local window of 80 x 25", {80, 25}, "", false, true, true, false, true},
+        {"a larger local window", {132, 50}, "", false, true, true, false, true},
+        {"a local window of 80 x 24", {80, 24}, "", false, true, true, false, false},
+        {"a local window that shrinks", {80, 25}, "", false, true, true, true, false},
+        {"telnet, 80 x 25",
+         {0, 0},
+         "\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0"s,
+         true,
+         true,
+         true,
+         false,
+         true},
+        {"telnet, 80 x 24",
+         {0, 0},
+         "\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s,
+         true,
+         true,
+         true,
+         false,
+         false},
+        {"no clear at the start", {0, 0}, "", false, false, true, false, false},
+        {"a caller without ANSI", {0, 0}, "", false, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptLink l;
+        l.window = c.local;
+        if (!c.beforekey.empty()) l.data(c.beforekey);
+        if (c.resize) l.resize(80, 24);
+        l.data("a").data("b");
+        TerminalOptions o;
+        o.telnet = c.telnet;
+        o.resetscreen = c.reset;
+        User u = makeuser("Jane Doe");
+        u.flags = c.ansi ? userflag_ansi : 0;
+        curuser = &u;
+        TerminalSession s(l, store, o);
+        const std::string screen = "\f\x02Name:  Jane Doe\r\n\x01"
+                                   "City:  Utrecht";
+        s.text(screen);
+        EXPECT_EQ(s.pickkey("A"), 'A');
+        const std::size_t first = l.output.size();
+        // The door clears and draws the same screen but one field.
+        s.text("\f\x02Name:  Jane Doe\r\n\x01"
+               "City:  Utrecht Oost");
+        EXPECT_EQ(s.pickkey("B"), 'B');
+        const std::string redraw = l.output.substr(first);
+        if (c.modelled) {
+            EXPECT_EQ(redraw, " Oost");
+        } else {
+            EXPECT_NE(redraw.find("Jane Doe"), std::string::npos) << redraw;
+        }
+        VtScreen v(VtScreen::Bytes::cp437);
+        v.formfeedclears = true;
+        v.feed(l.output);
+        EXPECT_EQ(v.rowbytes(2), "City:  Utrecht Oost");
+        curuser = nullptr;
+    }
+}

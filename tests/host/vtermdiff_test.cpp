@@ -262,12 +262,20 @@ User completecaller() {
     return u;
 }
 
+// A complete caller on the call that repeats the birth date.
+User checkedcaller() {
+    User u = completecaller();
+    u.timescalled = 4;
+    return u;
+}
+
 struct Scenario {
     const char* name;
     User caller;
     std::vector<std::string> args;
     Policy policy;
     bool language = true;
+    const char* shows = nullptr; // a text the flow shows at some wait
 };
 
 class VtermDiff : public ::testing::TestWithParam<std::tuple<int, bool>> {
@@ -314,6 +322,8 @@ std::vector<Scenario> scenarios() {
         {"ascii caller switches", newcaller(0), {"N"}, Policy{}},
         {"ascii caller declines", newcaller(0), {"N"}, no},
         {"complete caller", completecaller(), {"N"}, Policy{}},
+        {"birth date check", checkedcaller(), {"N"}, Policy{}, true, "(DD/MM/YY)"},
+        {"birth date check, slips", checkedcaller(), {"N"}, noisy, true, "(DD/MM/YY)"},
         {"information run", completecaller(), {"I"}, Policy{}},
         {"information run, second keys", completecaller(), {"I"}, second},
         {"information run, third keys", completecaller(), {"I"}, third},
@@ -339,6 +349,13 @@ TEST_P(VtermDiff, TerminalShowsWhatTheHeadlessHostShows) {
     EXPECT_EQ(rundoor(sc.args), 0);
     ref.snap("end");
     const User refuser = ref.users[0];
+    if (sc.shows != nullptr) {
+        bool shown = false;
+        for (const Snap& s : ref.snaps)
+            for (int r = 0; r < 25; ++r)
+                shown = shown || rowof(s, r).find(sc.shows) != std::string::npos;
+        EXPECT_TRUE(shown) << "the flow did not show " << sc.shows;
+    }
     const std::size_t refposts = ref.posts.size();
     setsession(nullptr);
 
@@ -435,7 +452,7 @@ TEST_P(VtermDiff, TerminalShowsWhatTheHeadlessHostShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, VtermDiff,
-                         ::testing::Combine(::testing::Range(0, 12), ::testing::Bool()));
+                         ::testing::Combine(::testing::Range(0, 14), ::testing::Bool()));
 
 // The door's drawing at random: text with line ends, clears and colour
 // codes, cursor moves, attributes and erases, and now and then a wait for a

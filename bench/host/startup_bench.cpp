@@ -2,7 +2,8 @@
 // the charset given so no probe) next to firstbyte_ref, a program linked
 // against the same shared libraries that writes the same first bytes (goal:
 // orvanel at most 1.5 times the reference). Each figure is the median of the
-// given number of runs (200 unless told).
+// given number of runs (200 unless told); the exit status is 1 when the goal
+// is missed.
 #include "firstbyte.h"
 
 #include <algorithm>
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     const double dm = median(d), rm = median(r);
     std::printf("orvanel start to first byte: %.3f ms (median of %d)\n", dm * 1e3, runs);
     std::printf("reference (same libraries):  %.3f ms\n", rm * 1e3);
-    std::printf("ratio: %.2f (goal: at most 1.5)\n", dm / rm);
-    return 0;
+    const bool met = dm <= 1.5 * rm;
+    std::printf("ratio: %.2f (%.3f ms against %.3f ms; goal: at most 1.5) (%s)\n", dm / rm,
+                dm * 1e3, rm * 1e3, met ? "goal met" : "goal NOT met");
+    return met ? 0 : 1;
 }

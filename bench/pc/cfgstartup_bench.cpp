@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
                 "%zu of terminal set-up)\n",
                 cm * 1e3, runs, end - start, start);
     std::printf("reference (same libraries):   %.3f ms\n", rm * 1e3);
-    std::printf("ratio: %.2f (goal: at most 2) (%s)\n", cm / rm, met ? "goal met" : "goal NOT met");
+    std::printf("ratio: %.2f (%.3f ms against %.3f ms; goal: at most 2) (%s)\n", cm / rm, cm * 1e3,
+                rm * 1e3, met ? "goal met" : "goal NOT met");
     return met ? 0 : 1;
 }

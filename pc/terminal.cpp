@@ -148,7 +148,6 @@ Terminal::Terminal(int fd)
     localtime_r(&secs, &local);
     dayoffsetus =
         ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 + now.tv_nsec / 1000;
-    nextframe = start;
     if (const char* e = std::getenv("ESCDELAY")) {
         char* end = nullptr;
         long ms = std::strtol(e, &end, 10);
@@ -356,18 +355,12 @@ std::uint8_t Terminal::shiftstate() {
 }
 
 void Terminal::waitretrace() {
-    auto now = clock::now();
-    if (!paced) {
-        // The first frame goes out at once; the beat starts with it.
-        paced = true;
-        nextframe = now;
-        pump(now);
-        present();
-        return;
-    }
-    if (nextframe + frameperiod < now) nextframe = now; // fell behind: start a fresh beat
-    nextframe += frameperiod;
-    sleepuntil(nextframe);
+    const auto now = clock::now();
+    const auto due = pacer.next(now);
+    if (due <= now)
+        pump(now); // at once: only the input already there is gathered
+    else
+        sleepuntil(due);
     present();
 }
 

@@ -4,6 +4,7 @@
 // termination signals and on a crash.
 #pragma once
 
+#include "framepacer.h"
 #include "keydecoder.h"
 #include "machine.h"
 #include "presenter.h"
@@ -27,7 +28,6 @@ std::vector<std::string> toosmalltext(int width, int height);
 class Terminal : public Machine {
   public:
     using clock = std::chrono::steady_clock;
-    static constexpr auto frameperiod = std::chrono::microseconds(1000000 / 70);
     // How long a lone Esc waits for a following byte; ESCDELAY (milliseconds, the curses
     // convention) changes it.
     static constexpr auto defaultescdelay = std::chrono::milliseconds(25);
@@ -69,8 +69,7 @@ class Terminal : public Machine {
     AltEmulation alt;
     clock::time_point start;
     std::int64_t dayoffsetus; // local time of day at start
-    clock::time_point nextframe;
-    bool paced = false;         // a frame has gone out by the retrace beat
+    FramePacer pacer;
     std::uint64_t arrivals = 0; // keys queued and mouse reports, ever
     clock::time_point escdeadline{};
     std::chrono::milliseconds escdelay = defaultescdelay;

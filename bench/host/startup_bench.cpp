@@ -2,71 +2,20 @@
 // the charset given so no probe) next to firstbyte_ref, a program linked
 // against the same shared libraries that writes the same first bytes (goal:
 // orvanel at most 1.5 times the reference). Each figure is the median of the
-// given number of runs (200 unless told).
+// given number of runs (200 unless told); the exit status is 1 when the goal
+// is missed.
+#include "firstbyte.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
-namespace {
-
-double now() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-struct Run {
-    double firstbyte = 0; // seconds from the spawn to the first byte read
-    std::string out;      // everything the program wrote
-    int status = -1;
-};
-
-// Runs argv with standard input /dev/null and standard output a pipe.
-Run run(const std::vector<std::string>& args) {
-    int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) std::abort();
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, p[1], 1);
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    Run r;
-    const double t0 = now();
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) std::abort();
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(p[1]);
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(p[0], buf, sizeof buf);
-        if (n <= 0) break;
-        if (r.out.empty()) r.firstbyte = now() - t0;
-        r.out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(p[0]);
-    ::waitpid(pid, &r.status, 0);
-    return r;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
+using firstbyte::median;
+using firstbyte::run;
+using firstbyte::Run;
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
@@ -93,6 +42,8 @@ int main(int argc, char** argv) {
     const double dm = median(d), rm = median(r);
     std::printf("orvanel start to first byte: %.3f ms (median of %d)\n", dm * 1e3, runs);
     std::printf("reference (same libraries):  %.3f ms\n", rm * 1e3);
-    std::printf("ratio: %.2f (goal: at most 1.5)\n", dm / rm);
-    return 0;
+    const bool met = dm <= 1.5 * rm;
+    std::printf("ratio: %.2f (%.3f ms against %.3f ms; goal: at most 1.5) (%s)\n", dm / rm,
+                dm * 1e3, rm * 1e3, met ? "goal met" : "goal NOT met");
+    return met ? 0 : 1;
 }

@@ -53,6 +53,7 @@ struct NcursesReference::Curses {
     SCREEN* screen = nullptr;
     off_t sent = 0;
     std::map<std::pair<short, short>, short> pairs;
+    std::string locale; // the character locale before, given back at the end
 
     // The colour pair and attributes of a PC attribute, as the terminal
     // shows it: on ansi.sys a bright foreground is bold and a bright
@@ -87,6 +88,7 @@ const char* NcursesReference::terminal(host::Charset charset) {
 NcursesReference::NcursesReference(host::Charset charset) : curses_(std::make_unique<Curses>()) {
     Curses& c = *curses_;
     c.charset = charset;
+    c.locale = std::setlocale(LC_CTYPE, nullptr);
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) unsound("no C.UTF-8 locale for ncurses");
     // Not a terminal: the size comes from here.
     ::setenv("LINES", "25", 1);
@@ -123,6 +125,7 @@ NcursesReference::~NcursesReference() {
     delscreen(curses_->screen);
     std::fclose(curses_->out);
     std::fclose(curses_->in);
+    std::setlocale(LC_CTYPE, curses_->locale.c_str());
 }
 
 std::string NcursesReference::draw(const Still& screen) {

@@ -9,12 +9,13 @@
 // terminal, and draws every cell of the still screen, its attribute as the
 // terminal would show it, and the cursor.
 //
-// The wide library runs in the C.UTF-8 locale, so its output is UTF-8. A
-// CP437 cell that is not printable ASCII goes in as a code point of its own,
-// U+0100 plus its byte, one column wide and two bytes in UTF-8; the output
-// is turned back into CP437 bytes (ASCII as it is, U+0100 + b as b), which
-// is what a BBS client would get: the output's bytes less one continuation
-// byte for each such cell.
+// The wide library runs in the C.UTF-8 locale, set for the reference's
+// life only (the door runs in the locale it had), so its output is UTF-8. A
+// CP437 cell that is not printable ASCII goes in as a code point of its
+// own, U+0100 plus its byte, one column wide and two bytes in UTF-8; the
+// output is turned back into CP437 bytes (ASCII as it is, U+0100 + b as b),
+// which is what a BBS client would get: the output's bytes less one
+// continuation byte for each such cell.
 #pragma once
 
 #include "charset.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark of bench/ (release build). Each prints its
-# figures next to its goal; the idle-CPU and the two start-up benchmarks exit
-# non-zero when the goal is missed. At the end the figures that have a goal
+# figures next to its goal; the idle-CPU, the two start-up benchmarks and
+# screenbytes_bench exit non-zero when a goal is missed (screenbytes_bench
+# with 2 when its figures fail their own checks). At the end the figures that have a goal
 # (every line that names one) are printed again, together, under the name of
 # their benchmark, with the benchmarks that failed.
 set -euo pipefail

@@ -3,12 +3,13 @@
 # need, when they are missing: dpkg-dev and file let cpack -G DEB find the
 # package's dependencies, man-db renders the manual pages in the install
 # test, ansilove the pictures of docs/screens (scripts/screens.sh), telnet the
-# client of the telnet end-to-end tests. As root it installs them; otherwise
-# it names what to install.
+# client of the telnet end-to-end tests, libncurses-dev and ncurses-term (its
+# ansi.sys entry) for the benchmarks' ncurses reference. As root it installs
+# them; otherwise it names what to install.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       libvterm-dev libinih-dev zlib1g-dev tmux libclang-rt-14-dev
-      dpkg-dev file man-db ansilove telnet)
+      dpkg-dev file man-db ansilove telnet libncurses-dev ncurses-term)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

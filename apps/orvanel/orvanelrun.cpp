@@ -16,6 +16,7 @@
 #include "rawtty.h"
 #include "terminalsession.h"
 #include "userbase.h"
+#include "userpass.h"
 #include "utf8tty.h"
 
 #include <cstdio>
@@ -134,8 +135,11 @@ int runorvanel(const Options& opt, Link* givenlink) {
     kept::Context where{dir, node, who.realname.empty() ? who.alias : who.realname};
     applypending(users, nodedir, where);
 
+    // The pass that finds the caller keeps every record's voice phone: the
+    // duplicate-phone check is answered from it (BbsStore::usepass).
     User caller;
-    const std::int64_t number = findcaller(users, who, ini, localtoday(), caller, &error);
+    UserPass pass;
+    const std::int64_t number = findcaller(users, who, ini, localtoday(), caller, &error, &pass);
     if (number < 0) return fail(error);
     where.caller = std::string(text::fieldtext(caller.name));
     if (viadropfile)
@@ -169,6 +173,7 @@ int runorvanel(const Options& opt, Link* givenlink) {
     if (viadropfile) caller.flags = drop.terminalflags(caller.flags);
     BbsStore store(users, ini);
     store.attach(record, where, nodedir);
+    store.usepass(&pass);
     {
         std::unique_ptr<RawTty> raw;
         std::unique_ptr<FdLink> fdlink;

@@ -5,6 +5,7 @@
 #include "usermerge.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -39,10 +40,16 @@ void BbsStore::log(std::string_view what) {
 }
 
 int BbsStore::fetchuser(User* buffer, std::int32_t number) {
+    if (number < 0 || buffer == nullptr) return 0;
+    const auto i = static_cast<std::uint32_t>(number);
+    if (pass_ != nullptr && i < pass_->count()) {
+        std::memset(buffer, 0, sizeof(User));
+        std::memcpy(buffer->voicephone, pass_->voicephone(i).data(), sizeof buffer->voicephone);
+        return 1;
+    }
     // fetch copies the record once, straight from its chunk, and only when
     // there is one: a buffer is never left half-written.
-    if (number < 0 || buffer == nullptr) return 0;
-    return users_.fetch(static_cast<std::uint32_t>(number), *buffer) ? 1 : 0;
+    return users_.fetch(i, *buffer) ? 1 : 0;
 }
 
 std::uint16_t doorusercount(std::uint32_t records) {

@@ -10,6 +10,7 @@
 #include "hoststore.h"
 #include "kept.h"
 #include "userbase.h"
+#include "userpass.h"
 
 #include <string>
 
@@ -23,6 +24,18 @@ class BbsStore : public HostStore {
     // pending record and the log.
     void attach(CallerRecord& record, const kept::Context& where, const std::string& nodedir);
 
+    // The kept phones of the pass that found the caller (findcaller): from
+    // here on fetchuser answers the records the pass read from them. It must
+    // outlive the store's use; null: every record from the file.
+    void usepass(const UserPass* pass) { pass_ = pass; }
+
+    // Record number of users.dat. A record the pass read (below its count)
+    // comes from the pass: its voice phone field as the pass read it, every
+    // other byte zero; the duplicate-phone check, the one caller of
+    // fetchuser, compares the phone only. Records after those (added since
+    // the pass: the caller's own new record, another node's callers) are
+    // read from the file, a locked chunk at a time. users.dat never loses a
+    // record, so a number the pass read is a record still.
     int fetchuser(User* buffer, std::int32_t number) override;
     // Posts the file msgtmp of the current directory; an area bbs.ini does
     // not name, or a missing file, posts nothing. A post that fails is
@@ -47,17 +60,19 @@ class BbsStore : public HostStore {
   private:
     UserBase& users_;
     const BbsIni& ini_;
+    const UserPass* pass_ = nullptr;
     CallerRecord* record_ = nullptr;
     kept::Context where_;
     std::string nodedir_;
     std::string ownpending_; // the pending record this run wrote, if any
 };
 
-// The usercount the door is given for a user base of records records. The
-// door's count is 16 bits wide, so a base of more than 65535 records shows
-// the door its first 65535 (the duplicate-phone scan looks at those);
-// fetchuser still serves every record, and the caller's own record may lie
-// anywhere in the file.
+// The usercount the door is given for a user base of records records (the
+// file's whole records once the caller's record is there). The door's count
+// is 16 bits wide, so a base of more than 65535 records shows the door its
+// first 65535 (the duplicate-phone scan looks at those, and a new caller's
+// own record past them is not among them); fetchuser still serves every
+// record, and the caller's own record may lie anywhere in the file.
 std::uint16_t doorusercount(std::uint32_t records);
 
 // Today's date on the local clock, the year as two digits.

@@ -32,9 +32,10 @@ User newcaller(const std::string& name, const BbsIni& ini, Date today, bool ansi
 }
 
 std::int64_t findcaller(UserBase& users, const CallerName& given, const BbsIni& ini, Date today,
-                        User& out, std::string* error) {
+                        User& out, std::string* error, UserPass* pass) {
     // A name longer than the record's field is stored cut to it, so it is
     // looked for cut the same way: the next call finds the same record.
+    if (pass) *pass = UserPass{};
     CallerName caller = given;
     for (std::string* n : {&caller.realname, &caller.alias})
         if (n->size() > sizeof(User::name) - 1) n->resize(sizeof(User::name) - 1);
@@ -57,20 +58,31 @@ std::int64_t findcaller(UserBase& users, const CallerName& given, const BbsIni& 
             return r;
         }
     }
-    for (const std::string* n : {&caller.realname, &caller.alias}) {
-        if (n->empty()) continue;
-        const std::int64_t i = users.findbyname(*n);
-        if (i >= 0 && users.read(static_cast<std::uint32_t>(i), u)) {
-            out = u;
-            return i;
-        }
+    // Both names in one pass: the real name (name, when there is one),
+    // then the alias.
+    UserPass own;
+    UserPass& p = pass ? *pass : own;
+    p.run(users, name, caller.realname.empty() ? std::string_view{} : caller.alias);
+    std::string why, unread;
+    for (const std::int64_t i : {p.primary(), p.secondary()}) {
+        if (i < 0) continue;
+        if (users.read(static_cast<std::uint32_t>(i), out, &why)) return i;
+        if (unread.empty()) unread = why;
+    }
+    // The record the pass found with the name cannot be read: it is not
+    // doubled by an append.
+    if (p.primary() >= 0) {
+        fileio::seterror(error, "cannot read users.dat: " + unread);
+        return -1;
     }
     // Searched again and added under one lock, so two nodes logging on the
-    // same new caller at once make one record.
+    // same new caller at once make one record. The pass saw no record of
+    // the name: only the records added since are read, and their phones
+    // kept with the pass's.
     const User fresh = newcaller(name, ini, today, caller.ansi);
     bool created = false;
-    std::string why;
-    const std::int64_t i = users.findorappend(name, fresh, &created, &why);
+    const std::int64_t i = users.findorappend(name, fresh, &created, &why, p.count(),
+                                              [&p](const User& seen) { p.keep(seen); });
     if (i < 0) {
         fileio::seterror(error, "cannot add the caller to users.dat: " + why);
         return -1;

@@ -13,10 +13,6 @@ namespace host {
 
 namespace {
 
-// An offset past any record a 32-bit user number can reach: its one byte is
-// the lock that serialises appenders.
-constexpr off_t appendlockoffset = static_cast<off_t>(0x7fffffffffffLL);
-
 // Writes and syncs: a record the run has written is on the disk before a
 // report says it is there.
 bool writesynced(int fd, const void* in, std::size_t n, std::uint64_t at) {
@@ -175,12 +171,18 @@ std::int64_t UserBase::append(const User& in, std::string* error) {
 
 std::int64_t UserBase::findorappend(std::string_view name, const User& fresh, bool* created,
                                     std::string* error) {
+    return findorappend(name, fresh, created, error, 0, {});
+}
+
+std::int64_t UserBase::findorappend(std::string_view name, const User& fresh, bool* created,
+                                    std::string* error, std::uint32_t from,
+                                    const std::function<void(const User&)>& seen) {
     if (created) *created = false;
     if (!opened(error)) return -1;
     fileio::RangeLock appending;
     if (!lock(appending, F_WRLCK, appendlockoffset, 1, error)) return -1;
     chunkcount = 0; // search what the file holds now
-    std::int64_t index = findbyname(name);
+    std::int64_t index = findfrom(name, from, seen);
     if (index < 0) {
         index = appendlocked(fresh, error);
         if (created && index >= 0) *created = true;
@@ -214,9 +216,15 @@ std::int64_t UserBase::appendlocked(const User& in, std::string* error) {
 }
 
 std::int64_t UserBase::findbyname(std::string_view name) {
+    return findfrom(name, 0, {});
+}
+
+std::int64_t UserBase::findfrom(std::string_view name, std::uint32_t from,
+                                const std::function<void(const User&)>& seen) {
     User u;
     bool end = false;
-    for (std::uint32_t i = 0; fetchto(i, u, end, nullptr); ++i) {
+    for (std::uint32_t i = from; fetchto(i, u, end, nullptr); ++i) {
+        if (seen) seen(u);
         if (text::sameletters(text::fieldtext(u.name), name)) return i;
     }
     return -1;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace host {
@@ -25,6 +26,10 @@ class UserBase {
     static constexpr std::size_t recordsize = sizeof(User);
     // Records read at once by the sequential reader.
     static constexpr std::size_t chunkrecords = 512;
+    // The byte appenders lock, past any record a 32-bit user number can
+    // reach: whoever appends to users.dat holds it while choosing the new
+    // record's number and writing it.
+    static constexpr off_t appendlockoffset = static_cast<off_t>(0x7fffffffffffLL);
 
     UserBase() = default;
     ~UserBase();
@@ -71,6 +76,12 @@ class UserBase {
     // record. *created tells which it was. -1 when the base fails.
     std::int64_t findorappend(std::string_view name, const User& fresh, bool* created = nullptr,
                               std::string* error = nullptr);
+    // As findorappend, searching only the records from `from` on: those a
+    // pass made before the lock (UserPass) has not read. Each record the
+    // search reads under the lock is handed to seen, in order from `from`.
+    std::int64_t findorappend(std::string_view name, const User& fresh, bool* created,
+                              std::string* error, std::uint32_t from,
+                              const std::function<void(const User&)>& seen);
     // Number of the first record whose name equals name, ignoring the case
     // of ASCII letters; -1 when there is none (a read that fails ends the
     // search as the end of the file does).
@@ -89,6 +100,8 @@ class UserBase {
     bool lock(fileio::RangeLock& held, short type, std::uint64_t start, std::uint64_t len,
               std::string* error);
     std::int64_t appendlocked(const User& in, std::string* error);
+    std::int64_t findfrom(std::string_view name, std::uint32_t from,
+                          const std::function<void(const User&)>& seen);
     bool readrange(std::uint32_t first, std::uint32_t n, unsigned char* out, std::uint32_t& got,
                    std::string* error);
     bool fetchto(std::uint32_t i, User& out, bool& end, std::string* error);

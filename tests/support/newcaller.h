@@ -23,3 +23,13 @@ inline std::vector<std::pair<std::string, std::string>> newcallerinterview() {
         {"Where did you get this number?", "A friend\r"},
     };
 }
+
+// The same interview typed ahead in one go, as the door asks it of a caller
+// with no graphics mode on record: yes to ANSI first, phone as the voice
+// phone, no to switching back last.
+inline std::string newcallertypedahead(const std::string& phone = "030-1234567") {
+    std::string keys = "Y";
+    for (const auto& [question, typed] : newcallerinterview())
+        keys += question == "Give your (voice)phonenumber:" ? phone + "\r" : typed;
+    return keys + "N";
+}

@@ -1,17 +1,22 @@
 // The orvanel program end to end: started as a BBS starts a door, with a
 // DOOR32.SYS naming a socket, and driven through the other end of it. What
-// the caller sees is read back through libvterm.
+// the caller sees is read back through libvterm. And what a whole run reads
+// of users.dat, counted by the kernel for a child making the run.
 #include "argv.h"
 #include "bbsdir.h"
 #include "bbsini.h"
+#include "bytesread.h"
 #include "casetable.h"
 #include "childwait.h"
 #include "droptexts.h"
 #include "field.h"
 #include "functies.h"
+#include "generatedusers.h"
 #include "jambase.h"
 #include "netaddress.h"
 #include "newcaller.h"
+#include "orvanelrun.h"
+#include "scriptlink.h"
 #include "tempdir.h"
 #include "testsession.h"
 #include "userbase.h"
@@ -712,4 +717,54 @@ TEST_F(OrvanelRun, TheNodeGivenPicksItsDorinfoAndIsTheRunsNode) {
                          "CHAIN.TXT)"),
               std::string::npos)
         << r.err;
+}
+
+// A new caller's whole run (the caller looked for and appended, the
+// duplicate-phone check over every record, the record saved and written
+// back) reads about one users.dat: the pass that looks for the caller, then
+// only what was added since. The count is the child's every read, the
+// language file and bbs.ini included.
+TEST_F(OrvanelRun, ANewCallersWholeRunReadsTheUserBaseAboutOnce) {
+    constexpr std::uint32_t records = 3000;
+    ASSERT_TRUE(growusers(bbs + "/users.dat", records));
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(result[0]);
+        Options opt;
+        opt.bbsdir = bbs;
+        opt.user = "Probe Caller";
+        opt.node = 1;
+        opt.charset = Options::CharsetChoice::Cp437;
+        opt.telnet = Options::Telnet::Off;
+        opt.doorargs = {"N"};
+        ScriptLink link;
+        link.data(newcallertypedahead("030-7654321")); // in no record: every one compared
+        const auto before = bytesread();
+        const int status = runorvanel(opt, &link);
+        const auto after = bytesread();
+        // 0: no count, or a run that failed.
+        const std::uint64_t read = before && after && status == 0 ? *after - *before : 0;
+        [[maybe_unused]] const ssize_t w = ::write(result[1], &read, sizeof read);
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    std::uint64_t read = 0;
+    EXPECT_EQ(::read(result[0], &read, sizeof read), static_cast<ssize_t>(sizeof read));
+    ::close(result[0]);
+    EXPECT_EQ(waitfor(pid), 0);
+
+    // The run got through the check: the typed phone is in the record.
+    UserBase users;
+    ASSERT_TRUE(users.open(bbs + "/users.dat"));
+    ASSERT_EQ(users.count(), records + 1);
+    User u;
+    ASSERT_TRUE(users.read(records, u));
+    EXPECT_STREQ(u.name, "Probe Caller");
+    EXPECT_STREQ(u.voicephone, "030-7654321");
+    const std::uint64_t size = std::uint64_t{records} * sizeof(User);
+    EXPECT_GE(read, size) << "the caller was looked for in fewer than every record";
+    EXPECT_LE(read, size + size / 5) << read << " bytes read for a users.dat of " << size;
 }

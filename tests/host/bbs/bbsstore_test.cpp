@@ -1,13 +1,23 @@
 #include "bbsstore.h"
 
+#include "caller.h"
 #include "casetable.h"
+#include "field.h"
+#include "flows.h"
+#include "functies.h"
 #include "jambase.h"
+#include "scriptlink.h"
 #include "tempdir.h"
+#include "terminalsession.h"
 #include "testsession.h"
+#include "userpass.h"
+#include "workstate.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 using namespace host;
 
@@ -96,4 +106,121 @@ TEST_F(BbsStoreTest, TodayIsADate) {
     EXPECT_GE(d.month, 1);
     EXPECT_LE(d.month, 12);
     EXPECT_LE(d.year, 99);
+}
+
+namespace {
+
+User withphone(const std::string& name, const std::string& phone) {
+    User u = makeuser(name);
+    text::setfield(u.voicephone, phone);
+    return u;
+}
+
+// A voice phone field full to its end, and the data phone right after it.
+User damagedphone(const std::string& name, char digit) {
+    User u = makeuser(name);
+    std::memset(u.voicephone, digit, sizeof u.voicephone);
+    std::memset(u.dataphone, digit, 4);
+    return u;
+}
+
+} // namespace
+
+TEST_F(BbsStoreTest, RecordsThePassReadComeFromItsPhonesAndLaterOnesFromTheFile) {
+    ASSERT_TRUE(users.write(0, withphone("Sysop", "555-0000")));
+    ASSERT_TRUE(users.write(1, damagedphone("Jane Doe", '5')));
+    UserPass pass;
+    pass.run(users, "Nobody");
+    ASSERT_EQ(pass.count(), 2u);
+    // Another node appends a caller after the pass.
+    UserBase other;
+    ASSERT_TRUE(other.open(t.path("users.dat")));
+    ASSERT_EQ(other.append(withphone("Later", "030-777")), 2);
+
+    BbsStore store(users, ini);
+    store.usepass(&pass);
+    for (std::int32_t i : {0, 1}) {
+        User u;
+        std::memset(&u, 0xab, sizeof u); // whatever the door's buffer held
+        ASSERT_EQ(store.fetchuser(&u, i), 1) << i;
+        User want{};
+        std::memcpy(want.voicephone, pass.voicephone(static_cast<std::uint32_t>(i)).data(),
+                    sizeof want.voicephone);
+        EXPECT_EQ(std::memcmp(&u, &want, sizeof u), 0) << "record " << i;
+    }
+    User u{};
+    ASSERT_EQ(store.fetchuser(&u, 2), 1);
+    EXPECT_STREQ(u.name, "Later");
+    EXPECT_STREQ(u.voicephone, "030-777");
+    EXPECT_EQ(store.fetchuser(&u, 3), 0);
+    EXPECT_EQ(store.fetchuser(&u, -1), 0);
+    // Without a pass every record is the file's.
+    store.usepass(nullptr);
+    ASSERT_EQ(store.fetchuser(&u, 1), 1);
+    EXPECT_STREQ(u.name, "Jane Doe");
+}
+
+// The door's duplicate-phone check on the terminal session over this store,
+// as a new caller's run makes it: the pass of findcaller, the caller's
+// record appended, and then other nodes' callers appended before the caller
+// types a phone.
+class DuplicateThroughTheStore : public BbsStoreTest {
+  protected:
+    void SetUp() override {
+        BbsStoreTest::SetUp();
+        door::resetworkstate();
+        door::lng.setToDefaults();
+    }
+    void TearDown() override {
+        door::lng.ok = False; // the language record is never written from a test
+        setsession(nullptr);
+        curuser = nullptr;
+        BbsStoreTest::TearDown();
+    }
+};
+
+TEST_F(DuplicateThroughTheStore, KeptPhonesAndPhonesAddedSinceThePassAreFound) {
+    ASSERT_TRUE(users.write(0, withphone("Sysop", "555-0000")));
+    ASSERT_TRUE(users.write(1, damagedphone("Jane Doe", '5')));
+    UserPass pass;
+    User caller{};
+    std::string error;
+    ASSERT_EQ(findcaller(users, CallerName{"New Person", "", -1, false}, ini, Date{22, 12, 26},
+                         caller, &error, &pass),
+              2)
+        << error;
+    UserBase other;
+    ASSERT_TRUE(other.open(t.path("users.dat")));
+    ASSERT_EQ(other.append(withphone("Other Node", "030-777")), 3);
+    ASSERT_EQ(other.append(damagedphone("Damaged Later", '6')), 4);
+
+    const TestCase<std::string, bool> cases[] = {
+        {"555-0000", true},            // kept by the pass
+        {std::string(16, '5'), true},  // kept, a field without a terminator
+        {std::string(15, '5'), false}, //   compared as a whole
+        {"5555", false},               //   not spliced with the data phone
+        {"030-777", true},             // added after the pass, read then
+        {"030-77", false},
+        {std::string(16, '6'), true}, // added, without a terminator
+        {std::string(15, '6'), false},
+        {"", true}, // the caller's own new record has none
+        {"555-0001", false},
+    };
+    for (const auto& c : cases) {
+        door::resetworkstate();
+        text::setfield(door::answers.voicephone, c.input);
+        BbsStore store(users, ini);
+        store.usepass(&pass);
+        curuser = &caller;
+        usercount = doorusercount(users.count());
+        ScriptLink link;
+        TerminalSession session(link, store, TerminalOptions{});
+        setsession(&session);
+        door::duplicatephone();
+        session.flush();
+        setsession(nullptr);
+        expectcase(door::phone_unique == 0, c);
+        EXPECT_EQ(link.output.find("That number already exists") != std::string::npos, c.expected)
+            << c.input;
+    }
 }

@@ -1,5 +1,7 @@
 #include "caller.h"
 
+#include "field.h"
+#include "fileio.h"
 #include "tempdir.h"
 #include "testsession.h"
 
@@ -7,6 +9,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 using namespace host;
 
@@ -110,4 +115,146 @@ TEST_F(CallerTest, ARecordNumberNoRecordCanHaveNamesNone) {
             << c.recordnumber;
         EXPECT_EQ(users.count(), 5u);
     }
+}
+
+namespace {
+
+std::string phoneof(const UserPass& p, std::uint32_t i) {
+    return std::string(text::fieldtext(p.voicephone(i).data(), UserPass::phonesize));
+}
+
+} // namespace
+
+TEST_F(CallerTest, ThePassFindsTheCallerAndKeepsThePhonesUpToThem) {
+    for (std::uint32_t i = 0; i < 4; ++i)
+        ASSERT_TRUE(users.update(
+            i, [i](User& u) { text::setfield(u.voicephone, "555-000" + std::to_string(i)); }));
+    UserPass pass;
+    User u{};
+    std::string error;
+    // By name: the pass stops at the caller; the records after are left to
+    // be read when needed.
+    EXPECT_EQ(
+        findcaller(users, CallerName{"someone else", "", -1, false}, ini, today, u, &error, &pass),
+        2);
+    EXPECT_STREQ(u.name, "Someone Else");
+    ASSERT_EQ(pass.count(), 3u);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(phoneof(pass, i), "555-000" + std::to_string(i));
+    // By alias: the whole file is read, for a real name that may come later.
+    EXPECT_EQ(
+        findcaller(users, CallerName{"Nobody", "jd", -1, false}, ini, today, u, &error, &pass), 3);
+    EXPECT_EQ(pass.count(), 4u);
+    // By record number: no pass, and none left from before.
+    EXPECT_EQ(findcaller(users, CallerName{"Jane Doe", "", 1, false}, ini, today, u, &error, &pass),
+              1);
+    EXPECT_EQ(pass.count(), 0u);
+    // A new caller: every record before the one appended.
+    EXPECT_EQ(
+        findcaller(users, CallerName{"New Person", "", -1, false}, ini, today, u, &error, &pass),
+        4);
+    EXPECT_EQ(pass.count(), 4u);
+    EXPECT_EQ(users.count(), 5u);
+}
+
+namespace {
+
+// Another node, holding the append lock while this one's pass runs: when
+// this node waits for the lock, it appends its record and lets go.
+class AppendWhileWaited : public fileio::LockWaiter {
+  public:
+    int fd = -1;
+    User theirs{};
+    int waits = 0;
+    fileio::LockResult wait(int (*attempt)(void*), void* arg, std::uint32_t) override {
+        ++waits;
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        if (::pwrite(fd, &theirs, sizeof theirs, end) != static_cast<ssize_t>(sizeof theirs))
+            return fileio::LockResult::Failed;
+        hold(F_UNLCK);
+        return attempt(arg) == 0 ? fileio::LockResult::Locked : fileio::LockResult::Failed;
+    }
+    bool hold(short type) {
+        struct flock fl {};
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = UserBase::appendlockoffset;
+        fl.l_len = 1;
+        return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    }
+};
+
+} // namespace
+
+TEST_F(CallerTest, RecordsAddedBetweenThePassAndTheAppendAreReadUnderTheLock) {
+    struct Case {
+        const char* theirs;    // the name the other node appends
+        std::int64_t want;     // the caller's record
+        std::uint32_t records; // in users.dat after
+    } cases[] = {
+        {"New Person", 4, 5},   // the same new caller: found, not doubled
+        {"Other Caller", 5, 6}, // someone else: ours goes after theirs
+    };
+    for (const auto& c : cases) {
+        TempDir t2;
+        UserBase base;
+        ASSERT_TRUE(UserBase::create(t2.path("users.dat")));
+        ASSERT_TRUE(base.open(t2.path("users.dat")));
+        for (const char* n : {"Sysop", "Jane Doe", "Someone Else", "JD"})
+            ASSERT_GE(base.append(makeuser(n)), 0);
+        AppendWhileWaited other;
+        other.fd = ::open(t2.path("users.dat").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other.fd, 0);
+        ASSERT_TRUE(other.hold(F_WRLCK));
+        other.theirs = makeuser(c.theirs);
+        text::setfield(other.theirs.voicephone, "555-4444");
+        fileio::setlockwaiter(&other);
+        UserPass pass;
+        User u{};
+        std::string error;
+        const std::int64_t got =
+            findcaller(base, CallerName{"New Person", "", -1, true}, ini, today, u, &error, &pass);
+        fileio::setlockwaiter(nullptr);
+        ::close(other.fd);
+        EXPECT_EQ(other.waits, 1) << c.theirs << ": the append did not wait for the lock";
+        EXPECT_EQ(got, c.want) << c.theirs << ": " << error;
+        EXPECT_STREQ(u.name, "New Person") << c.theirs;
+        EXPECT_EQ(base.count(), c.records) << c.theirs;
+        // The other node's record was read under the lock, its phone kept.
+        ASSERT_EQ(pass.count(), 5u) << c.theirs;
+        EXPECT_EQ(phoneof(pass, 4), "555-4444") << c.theirs;
+    }
+}
+
+namespace {
+
+// Another program holds the append lock for longer than the limit.
+class HeldTooLong : public fileio::LockWaiter {
+  public:
+    fileio::LockResult wait(int (*)(void*), void*, std::uint32_t) override {
+        return fileio::LockResult::TimedOut;
+    }
+};
+
+} // namespace
+
+TEST_F(CallerTest, AnAppendLockHeldTooLongAddsNothingAndSaysSo) {
+    const int fd = ::open(t.path("users.dat").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = UserBase::appendlockoffset;
+    fl.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+    HeldTooLong waiter;
+    fileio::setlockwaiter(&waiter);
+    User u{};
+    std::string error;
+    EXPECT_EQ(findcaller(users, CallerName{"New Person", "", -1, false}, ini, today, u, &error),
+              -1);
+    fileio::setlockwaiter(nullptr);
+    ::close(fd);
+    EXPECT_NE(error.find("cannot add the caller"), std::string::npos) << error;
+    EXPECT_EQ(users.count(), 4u);
 }

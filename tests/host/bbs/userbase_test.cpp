@@ -18,6 +18,7 @@
 #include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace host;
 
@@ -292,4 +293,30 @@ TEST_F(UserBaseTest, FindOrAppendFindsAnExistingCallerOrAddsOne) {
     EXPECT_EQ(ub.findorappend("Cees", makeuser("Cees"), &created), 2);
     EXPECT_FALSE(created);
     EXPECT_EQ(ub.count(), 3u);
+}
+
+TEST_F(UserBaseTest, FindOrAppendFromAPassReadsOnlyTheRecordsAfterIt) {
+    for (const char* n : {"Anna", "Bert", "Cees"})
+        ASSERT_GE(ub.append(makeuser(n)), 0);
+    std::vector<std::string> seen;
+    auto note = [&](const User& u) { seen.emplace_back(u.name); };
+    bool created = false;
+    // The pass read records 0 to 2: none of them is read again, so a name
+    // among them is not looked at (the pass would have found it).
+    EXPECT_EQ(ub.findorappend("Anna", makeuser("Anna"), &created, nullptr, 3, note), 3);
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(seen.empty());
+    // Another node's record after the pass is read, and found.
+    UserBase other;
+    ASSERT_TRUE(other.open(file));
+    ASSERT_EQ(other.append(makeuser("Dirk")), 4);
+    ASSERT_EQ(other.append(makeuser("Eva")), 5);
+    EXPECT_EQ(ub.findorappend("dirk", makeuser("dirk"), &created, nullptr, 4, note), 4);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(seen, std::vector<std::string>{"Dirk"});
+    seen.clear();
+    EXPECT_EQ(ub.findorappend("Fred", makeuser("Fred"), &created, nullptr, 4, note), 6);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Dirk", "Eva"}));
+    EXPECT_EQ(ub.count(), 7u);
 }

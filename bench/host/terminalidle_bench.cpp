@@ -1,6 +1,7 @@
-// CPU used by the terminal session while the door waits for a key on a
-// socket (goal: under 1 % of one core), for pickkey and for askline. Each
-// wait lasts the given number of seconds (10 unless told).
+// CPU used and wakeups taken by the terminal session while the door waits
+// for a key on a socket (goal: under 1 % of one core and no periodic wakeup),
+// for pickkey and for askline. Each wait lasts the given number of seconds
+// (10 unless told); the status is 1 when a goal is missed.
 #include "fdlink.h"
 #include "nullstore.h"
 #include "terminalsession.h"
@@ -19,14 +20,14 @@ using namespace host;
 namespace {
 
 template <class Wait>
-double measure(const char* what, int caller, double seconds, const char* key, Wait wait) {
+bool measure(const char* what, int caller, double seconds, const char* key, Wait wait) {
     return idlecpu::measure(
                what, seconds,
                [caller, key] {
                    if (::send(caller, key, std::strlen(key), MSG_NOSIGNAL) < 0) std::abort();
                },
-               wait)
-        .share;
+               wait, idlecpu::Goal::cpuandwakeups)
+        .met;
 }
 
 } // namespace
@@ -46,14 +47,16 @@ int main(int argc, char** argv) {
     TerminalOptions o;
     o.telnet = true;
     TerminalSession s(link, store, o);
-    measure("pickkey", sv[1], seconds, "y", [&] { s.pickkey("Y"); });
-    measure("askline", sv[1], seconds, "ok\r", [&] {
-        char buf[21];
-        s.askline(buf, 20, askmode_plain);
-    });
+    bool met = measure("pickkey", sv[1], seconds, "y", [&] { s.pickkey("Y"); });
+    met = measure("askline", sv[1], seconds, "ok\r",
+                  [&] {
+                      char buf[21];
+                      s.askline(buf, 20, askmode_plain);
+                  }) &&
+          met;
     ::shutdown(sv[0], SHUT_RDWR);
     reader.join();
     ::close(sv[0]);
     ::close(sv[1]);
-    return 0;
+    return met ? 0 : 1;
 }

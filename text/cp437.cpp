@@ -117,6 +117,19 @@ void appendglyph(std::string& out, unsigned char b) {
     appendutf8(out, glyphs[b]);
 }
 
+bool clientacts(unsigned char b) {
+    switch (b) {
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0C:
+    case 0x0D:
+    case 0x1B: return true;
+    default: return false;
+    }
+}
+
 std::string toutf8(std::string_view cp437) {
     std::string out;
     for (char c : cp437)

@@ -37,6 +37,11 @@ void appendglyph(std::string& out, unsigned char b);
 // A CP437 string as UTF-8, each byte shown as on the PC screen.
 std::string toutf8(std::string_view cp437);
 
+// The control bytes a BBS client acts on instead of showing their glyph:
+// BEL, BS, HT, LF, FF, CR and ESC. (NUL shows nothing; the other bytes
+// below 0x20, and 0x7F, show as their glyphs.)
+bool clientacts(unsigned char b);
+
 // Letters: ASCII and the CP437 accented letters (0x80-0x9A, 0xA0-0xA5) and
 // sharp s (0xE1).
 bool isletter(unsigned char c);

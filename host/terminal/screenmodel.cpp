@@ -31,19 +31,9 @@ int ScreenGrid::lowestdrawn() const {
 
 unsigned char shownbyte(Charset charset, unsigned char c) {
     if (c == 0x00) return ' ';
-    if (charset == Charset::utf8) return c;
-    // A BBS client shows most control bytes as their glyphs, but these it
-    // would act on.
-    switch (c) {
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x0A:
-    case 0x0C:
-    case 0x0D:
-    case 0x1B: return '?';
-    default: return c;
-    }
+    // A BBS client shows most control bytes as their glyphs, but not those
+    // it would act on.
+    return charset == Charset::cp437 && text::clientacts(c) ? '?' : c;
 }
 
 void appendshown(std::string& out, Charset charset, unsigned char c) {

@@ -8,20 +8,10 @@
 
 namespace {
 
-// The C0 bytes a BBS client shows as glyphs: all but NUL, BEL, BS, HT, LF,
-// FF, CR and ESC.
+// The C0 bytes a BBS client shows as glyphs: all but NUL and those it acts
+// on.
 bool shownascontrolglyph(unsigned char b) {
-    switch (b) {
-    case 0x00:
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x0A:
-    case 0x0C:
-    case 0x0D:
-    case 0x1B: return false;
-    default: return b < 0x20;
-    }
+    return b != 0x00 && b < 0x20 && !text::clientacts(b);
 }
 
 // The PC colour of an indexed ANSI colour: the red and blue bits swap.

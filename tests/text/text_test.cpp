@@ -150,6 +150,13 @@ TEST(Cp437, GlyphsAsUtf8) {
 
 // ---- CP437: upper case and letters ----
 
+TEST(Cp437, ABbsClientActsOnSevenControlBytesAndShowsTheRest) {
+    std::string acted;
+    for (int b = 0; b < 256; ++b)
+        if (text::clientacts(static_cast<unsigned char>(b))) acted += static_cast<char>(b);
+    EXPECT_EQ(acted, "\a\b\t\n\f\r\x1b");
+}
+
 TEST(Cp437, UpperCaseKeepsEveryByteALetterOrItself) {
     struct Case {
         unsigned char lower, upper;

@@ -26,7 +26,7 @@ done
 echo
 echo "== Figures and goals"
 for b in $benches; do
-    lines=$(grep -i 'goal' "$out/$(basename "$b").txt" || true)
+    lines=$(grep -iE 'goal| met\)' "$out/$(basename "$b").txt" || true)
     [ -n "$lines" ] || continue
     echo "${b#build-bench/}:"
     printf '%s\n' "$lines" | sed 's/^/  /'

@@ -128,14 +128,17 @@ void AnsiEncoder::reset() {
     term_.penknown = ansi_;
     term_.pen = 0x07;
     clean_ = true;
-    if (modelled_ && ansi_) {
-        // The door's screen is drawn again on the cleared terminal; one the
-        // model did not hold was lost with the clear.
-        if (!trusted_) wanted_.clear();
-        trusted_ = true;
-        shown_.clear();
-        scrolled_ = 0;
-    }
+    // The door's screen is drawn again on the cleared terminal; one the
+    // model did not hold was lost with the clear.
+    startmodel(trusted_);
+}
+
+void AnsiEncoder::startmodel(bool keepwanted) {
+    if (!modelled_ || !ansi_) return;
+    if (!keepwanted) wanted_.clear();
+    trusted_ = true;
+    shown_.clear();
+    scrolled_ = 0;
 }
 
 void AnsiEncoder::place() {
@@ -326,13 +329,8 @@ void AnsiEncoder::clearscreen() {
         lowest_ = 0;
     }
     column_ = row_ = 1;
-    if (modelled_ && ansi_) {
-        // The terminal is known to be clear: the model starts here.
-        trusted_ = true;
-        shown_.clear();
-        wanted_.clear();
-        scrolled_ = 0;
-    }
+    // The terminal is known to be clear: the model starts here.
+    startmodel(false);
 }
 
 void AnsiEncoder::release() {

@@ -147,6 +147,9 @@ class AnsiEncoder {
     void modelscroll();
     // The model's last update sent, the encoder goes on without it.
     void leavemodel();
+    // The terminal was just cleared: the model (if on, in ANSI) holds from
+    // here, with the door's screen kept or cleared too.
+    void startmodel(bool keepwanted);
 };
 
 // The SGR sequence that takes a terminal from colour from (or from an unknown

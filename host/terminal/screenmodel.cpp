@@ -47,6 +47,13 @@ namespace {
 
 constexpr int columns = ScreenGrid::columns, rows = ScreenGrid::rows;
 constexpr std::string_view eraseline = "\x1b[K";
+constexpr std::string_view clearhome = "\x1b[2J\x1b[H";
+
+// Whether a terminal's pen shows want as wanted: a blank needs only the
+// pen's background.
+bool fits(bool penknown, std::uint8_t pen, Cell want) {
+    return penknown && (want.ch == ' ' ? (pen & 0xF0) == (want.attr & 0xF0) : pen == want.attr);
+}
 
 // One way of bringing the terminal to the wanted grid, tried alongside
 // others: the bytes so far and what the terminal then shows.
@@ -65,13 +72,13 @@ class Painter {
         state_.penknown = true;
         state_.pen = attribute;
     }
-    // A blank needs only the pen's background.
-    bool penfits(Cell want) const {
-        return state_.penknown && (want.ch == ' ' ? (state_.pen & 0xF0) == (want.attr & 0xF0)
-                                                  : state_.pen == want.attr);
-    }
+    bool penfits(Cell want) const { return fits(state_.penknown, state_.pen, want); }
     void moveto(int column, int row) {
-        out_ += cursormove(charset_, state_.placeknown, state_.column, state_.row, column, row);
+        movedto(cursormove(charset_, state_.placeknown, state_.column, state_.row, column, row),
+                column, row);
+    }
+    void movedto(const std::string& move, int column, int row) {
+        out_ += move;
         state_.placeknown = true;
         state_.column = column;
         state_.row = row;
@@ -81,23 +88,20 @@ class Painter {
     // already, so printing them changes nothing the caller sees).
     void reach(const ScreenGrid& want, int column, int row) {
         if (state_.placeknown && state_.row == row && state_.column < column) {
-            const std::size_t move =
-                cursormove(charset_, true, state_.column, row, column, row).size();
+            const std::string move = cursormove(charset_, true, state_.column, row, column, row);
             std::string over;
             bool penknown = state_.penknown;
             std::uint8_t pen = state_.pen;
-            for (int c = state_.column; c < column && over.size() < move; ++c) {
+            for (int c = state_.column; c < column && over.size() < move.size(); ++c) {
                 const Cell w = want.at(c, row);
-                const bool fits =
-                    penknown && (w.ch == ' ' ? (pen & 0xF0) == (w.attr & 0xF0) : pen == w.attr);
-                if (!fits) {
+                if (!fits(penknown, pen, w)) {
                     over += sgr(charset_, penknown, pen, w.attr);
                     penknown = true;
                     pen = w.attr;
                 }
                 appendshown(over, charset_, w.ch);
             }
-            if (over.size() < move) {
+            if (over.size() < move.size()) {
                 out_ += over;
                 for (int c = state_.column; c < column; ++c)
                     shown_.at(c, row) = want.at(c, row);
@@ -106,6 +110,8 @@ class Painter {
                 state_.column = column;
                 return;
             }
+            movedto(move, column, row);
+            return;
         }
         moveto(column, row);
     }
@@ -201,15 +207,18 @@ void paint(Charset charset, ScreenGrid& shown, TerminalState& state, const Scree
         scroll.draw(wanted, column, row, place);
         if (scroll.out_.size() < best.out_.size()) best = std::move(scroll);
     }
-    // A clear, then everything drawn afresh.
-    Painter fresh(charset, shown, state);
-    fresh.pen(0x07);
-    fresh.out_ += "\x1b[2J\x1b[H";
-    fresh.shown_.clear();
-    fresh.state_.placeknown = true;
-    fresh.state_.column = fresh.state_.row = 1;
-    fresh.draw(wanted, column, row, place);
-    if (fresh.out_.size() < best.out_.size()) best = std::move(fresh);
+    // A clear, then everything drawn afresh (not tried when the update is
+    // no longer than the clear alone: a key's echo, a moved cursor).
+    if (best.out_.size() > clearhome.size()) {
+        Painter fresh(charset, shown, state);
+        fresh.pen(0x07);
+        fresh.out_ += clearhome;
+        fresh.shown_.clear();
+        fresh.state_.placeknown = true;
+        fresh.state_.column = fresh.state_.row = 1;
+        fresh.draw(wanted, column, row, place);
+        if (fresh.out_.size() < best.out_.size()) best = std::move(fresh);
+    }
 
     out += best.out_;
     shown = best.shown_;

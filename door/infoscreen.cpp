@@ -201,7 +201,8 @@ void infoscreen() {
         case '6': change(u.dataphone, text::fieldtext(lng.zin32), 16, askmode_plain); break;
         case '7': changebbs(); break;
         case '4':
-            if (flagon(lng.passwmsg))
+            // A password the BBS keeps is changed by its sysop.
+            if (flagon(lng.passwmsg) || passwordbybbs)
                 askpasswordchange();
             else
                 changepassword();

@@ -32,7 +32,8 @@ void missinginfo() {
     const User& u = *curuser;
     if (u.birthdate.day == 0) mark(need_birthdate, true);
     if (empty(u.address)) mark(need_address, true);
-    if (empty(u.password)) mark(need_password, true);
+    // A password the BBS keeps is not the door's to ask.
+    if (empty(u.password) && !passwordbybbs) mark(need_password, true);
     if (empty(u.zipcode)) mark(need_zipcode, true);
     if (empty(u.city)) mark(need_city, true);
     if (empty(u.country)) mark(need_country, true);

@@ -11,6 +11,7 @@
 #include "fileio.h"
 #include "hangup.h"
 #include "kept.h"
+#include "makehostbbs.h"
 #include "netaddress.h"
 #include "nodelock.h"
 #include "rawtty.h"
@@ -37,6 +38,63 @@ int fail(const std::string& what) {
 
 // How long --connect waits for the BBS's port to take the connection.
 constexpr int connectlimitms = 5000;
+
+// The BBS that runs the door, the caller as it named them, and its record
+// of them as read at the start (record: read, so it may be written).
+struct BbsLink {
+    std::unique_ptr<HostBbs> bbs;
+    HostCaller caller;
+    BbsFields theirs;
+    bool record = false;
+};
+
+std::string recordname(const BbsLink& link) {
+    return std::string(link.bbs->name()) + " user " + std::to_string(link.caller.recordnumber);
+}
+
+// Opens the BBS of bbs.ini's [host] and seeds the caller's record from its
+// record of them. A BBS that cannot be reached leaves the run as on the
+// demo BBS, with a line in the log: the caller's run goes on.
+BbsLink openhostbbs(const BbsIni& ini, const DropFile* drop, int node, const kept::Context& where,
+                    User& caller) {
+    BbsLink link;
+    if (!ini.underhost()) return link;
+    passwordbybbs = true;
+    std::string error;
+    link.bbs = makehostbbs(ini, hangupfd(), &error);
+    if (!link.bbs) {
+        kept::log(where, "bbs.ini [host]: " + error + "; nothing goes to the BBS in this run");
+        return link;
+    }
+    if (drop == nullptr) {
+        kept::log(where, std::string("no drop file: the caller's record in ") + link.bbs->name() +
+                             " is neither read nor written");
+        return link;
+    }
+    link.caller = HostCaller{drop->recordnumber, drop->realname, drop->alias, node, drop};
+    if (!link.bbs->read(link.caller, link.theirs, &error)) {
+        kept::log(where, recordname(link) + " not read, and not written in this run: " + error);
+        return link;
+    }
+    link.record = true;
+    seedfrom(caller, link.theirs);
+    return link;
+}
+
+// Writes the fields of the BBS's record this run changed, each old value
+// in the log so that the sysop can undo it.
+void writehostbbs(BbsLink& link, const User& seeded, const User& caller,
+                  const kept::Context& where) {
+    if (!link.bbs || !link.record) return;
+    const BbsFields changed = changedfields(seeded, caller, link.theirs);
+    if (changed.empty()) return;
+    std::string error;
+    const std::string what = describechanges(link.theirs, changed);
+    if (link.bbs->write(link.caller, link.theirs, changed, &error))
+        kept::log(where, recordname(link) + " changed: " + what);
+    else
+        kept::log(where, recordname(link) + " not changed (" + error + "): " + what);
+}
 
 } // namespace
 
@@ -171,9 +229,16 @@ int runorvanel(const Options& opt, Link* givenlink) {
     // graphics mode follows the drop file, as a change of this run (the
     // record above is the copy it is told from), so it is written back.
     if (viadropfile) caller.flags = drop.terminalflags(caller.flags);
+    // Under another BBS its own record of the caller seeds the door's (as
+    // a change of this run, so users.dat gets it too), and what the run
+    // changes of those fields goes back to it at the end. It keeps the
+    // password.
+    BbsLink outer = openhostbbs(ini, viadropfile ? &drop : nullptr, node, where, caller);
+    const User seeded = caller;
     BbsStore store(users, ini);
     store.attach(record, where, nodedir);
     store.usepass(&pass);
+    if (outer.bbs) store.usehost(outer.bbs.get(), &outer.caller);
     {
         std::unique_ptr<RawTty> raw;
         std::unique_ptr<FdLink> fdlink;
@@ -205,7 +270,10 @@ int runorvanel(const Options& opt, Link* givenlink) {
     // The door's paths all end here with 0; a record that cannot be written
     // back is the host's own failure, kept in the node's pending record and
     // said once the caller's screen is handed back.
-    if (!store.writeback(caller, &error))
+    const bool written = store.writeback(caller, &error);
+    writehostbbs(outer, seeded, caller, where);
+    passwordbybbs = false;
+    if (!written)
         return fail("cannot write the caller's record back (kept for the next run on node " +
                     std::to_string(node) + "): " + error);
     return 0;

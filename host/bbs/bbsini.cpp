@@ -60,6 +60,18 @@ int handler(void* user, const char* section, const char* name, const char* value
         }
     } else if (is(section, "files")) {
         if (is(name, "mode") && !fileio::parsemodes(value, r.ini->modes)) return bad("mode");
+    } else if (is(section, "host") && is(name, "kind")) {
+        bool known = false;
+        for (const char* k : hostkinds)
+            known = known || is(value, k);
+        if (!known) return bad("kind");
+        r.ini->hostkind = value;
+    } else if (is(section, "host") && is(name, "root")) {
+        if (value[0] == 0) return bad("root");
+        r.ini->hostroot = joinpath(r.dir, value);
+    } else if (is(section, "host") || is(section, "wwiv") || is(section, "enigma") ||
+               is(section, "synchronet") || is(section, "mystic")) {
+        r.ini->hostsections[section][name] = value;
     } else if (is(section, "areas")) {
         if (!number(name, 1, 65535, v)) return bad("area number");
         if (value[0] == 0) return bad("area path");
@@ -69,6 +81,16 @@ int handler(void* user, const char* section, const char* name, const char* value
 }
 
 } // namespace
+
+std::string BbsIni::hostkey(const std::string& key, const std::string& dflt) const {
+    for (const std::string& section : {hostkind, std::string("host")}) {
+        const auto s = hostsections.find(section);
+        if (s == hostsections.end()) continue;
+        const auto k = s->second.find(key);
+        if (k != s->second.end()) return k->second;
+    }
+    return dflt;
+}
 
 std::string joinpath(const std::string& dir, const std::string& name) {
     if (!name.empty() && name[0] == '/') return name;

@@ -11,8 +11,14 @@
 //   mode = 0600            ; callers' data files 0600 (directories 0700), or 0640 (0750)
 //   [areas]
 //   1 = msgbase/area1      ; message area number = JAM base path (no extension)
+//   [host]
+//   kind = orvbbs          ; the BBS that runs the door: orvbbs (the demo BBS),
+//                          ; wwiv, enigma, synchronet or mystic
+//   root = /opt/wwiv       ; that BBS's top directory (not for orvbbs)
+//   [wwiv]                 ; keys of that BBS's own, in the section named
+//   ...                    ; like its kind (see docs/install-under-a-bbs.md)
 //
-// Relative area paths are relative to the BBS directory.
+// Relative area paths and the root are relative to the BBS directory.
 #pragma once
 
 #include "fileio.h"
@@ -36,6 +42,13 @@ struct BbsIni {
     fileio::Modes modes; // of the files and directories holding callers' data
     // Area number -> JAM base path, made absolute.
     std::map<int, std::string> areas;
+    // The BBS that runs the door ([host]): its kind, one of hostkinds, and
+    // its top directory, made absolute ("" when not given).
+    std::string hostkind = "orvbbs";
+    std::string hostroot;
+    // Every other key of [host] and of the sections named like a kind
+    // ([wwiv], [enigma], [synchronet], [mystic]), by section, as written.
+    std::map<std::string, std::map<std::string, std::string>> hostsections;
 
     // Reads dir/bbs.ini over the defaults above. False (with the reason in
     // *error) when the file is missing or has a line that cannot be parsed
@@ -43,9 +56,17 @@ struct BbsIni {
     bool load(const std::string& dir, std::string* error = nullptr);
     // The JAM base path of area, or "" when the area is not configured.
     std::string areapath(int area) const;
+    // A key of the running BBS's own section ([wwiv] for kind = wwiv), else
+    // of [host], else dflt.
+    std::string hostkey(const std::string& key, const std::string& dflt = "") const;
+    // A BBS other than the demo BBS runs the door.
+    bool underhost() const { return hostkind != "orvbbs"; }
     // The text of a new bbs.ini with the defaults and area 1 at msgbase/area1.
     static std::string defaulttext();
 };
+
+// The kinds [host] kind may name.
+inline constexpr const char* hostkinds[] = {"orvbbs", "wwiv", "enigma", "synchronet", "mystic"};
 
 // dir joined with name by exactly one '/'; name as it stands when absolute.
 std::string joinpath(const std::string& dir, const std::string& name);

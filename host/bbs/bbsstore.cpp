@@ -59,6 +59,26 @@ std::uint16_t doorusercount(std::uint32_t records) {
 void BbsStore::postmsgfile(const char* from, const char* to, const char* subject, int area,
                            int flag) {
     std::string error;
+    if (outer_ != nullptr && who_ != nullptr) {
+        std::string body;
+        if (!fileio::readsmall("msgtmp", 16u << 20, body, &error)) {
+            log(std::string("message \"") + (subject ? subject : "") +
+                "\" not mailed: msgtmp: " + error);
+            return;
+        }
+        const HostBbs::Mail sent =
+            outer_->mailsysop(*who_, from ? from : "", subject ? subject : "", body, &error);
+        if (sent == HostBbs::Mail::sent) {
+            log(std::string("message \"") + (subject ? subject : "") +
+                "\" mailed to the sysop in " + outer_->name());
+            return;
+        }
+        if (sent == HostBbs::Mail::failed) {
+            keepmessage(from, to, subject, area, body,
+                        std::string("mail to the sysop in ") + outer_->name() + ": " + error);
+            return;
+        }
+    }
     if (postareafile(ini_, area, from, to, subject, "msgtmp", flag, &error) != 0) return;
     // The body is still in msgtmp; it is kept with the reason the post failed.
     std::string body;

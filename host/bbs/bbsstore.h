@@ -7,6 +7,7 @@
 
 #include "bbsini.h"
 #include "callerrecord.h"
+#include "hostbbs.h"
 #include "hoststore.h"
 #include "kept.h"
 #include "userbase.h"
@@ -28,6 +29,14 @@ class BbsStore : public HostStore {
     // here on fetchuser answers the records the pass read from them. It must
     // outlive the store's use; null: every record from the file.
     void usepass(const UserPass* pass) { pass_ = pass; }
+    // The BBS that runs the door and the caller as it named them: from here
+    // on the door's messages go to the sysop's mailbox there, where it has
+    // a route for them (else into the area, as on the demo BBS). Both must
+    // outlive the store's use; null: the demo BBS.
+    void usehost(HostBbs* outer, const HostCaller* who) {
+        outer_ = outer;
+        who_ = who;
+    }
 
     // Record number of users.dat. A record the pass read (below its count)
     // comes from the pass: its voice phone field as the pass read it, every
@@ -38,8 +47,9 @@ class BbsStore : public HostStore {
     // record, so a number the pass read is a record still.
     int fetchuser(User* buffer, std::int32_t number) override;
     // Posts the file msgtmp of the current directory; an area bbs.ini does
-    // not name, or a missing file, posts nothing. A post that fails is
-    // kept as an unsent message.
+    // not name, or a missing file, posts nothing. Under another BBS with a
+    // mail route (usehost) it is mailed to the sysop there instead. A post
+    // that fails is kept as an unsent message.
     void postmsgfile(const char* from, const char* to, const char* subject, int area,
                      int flag) override;
     Date today() override;
@@ -61,6 +71,8 @@ class BbsStore : public HostStore {
     UserBase& users_;
     const BbsIni& ini_;
     const UserPass* pass_ = nullptr;
+    HostBbs* outer_ = nullptr;
+    const HostCaller* who_ = nullptr;
     CallerRecord* record_ = nullptr;
     kept::Context where_;
     std::string nodedir_;

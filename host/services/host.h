@@ -89,6 +89,10 @@ extern User* curuser;
 extern std::uint16_t usercount;
 extern const char* bbsdir; // absolute, trailing '/' optional
 extern BbsConfig* bbsconfig;
+// The BBS that runs the door keeps the caller's password, not the door's
+// record: the door neither asks for it nor stores it, and a caller who
+// wants another one asks the sysop.
+extern bool passwordbybbs;
 
 // Shows formatted text at the cursor. Bytes in the result: 0x0c clears the
 // screen, a final 0x09 waits for ENTER, 0x01, 0x02, 0x03 and 0x06 switch to

@@ -10,6 +10,7 @@ User* curuser = nullptr;
 std::uint16_t usercount = 0;
 const char* bbsdir = "";
 BbsConfig* bbsconfig = nullptr;
+bool passwordbybbs = false;
 
 namespace host {
 

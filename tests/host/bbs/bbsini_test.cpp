@@ -64,6 +64,8 @@ TEST(BbsIni, BadValuesAreReportedWithTheirLine) {
         {"[areas]\n0 = msgbase/area0\n", "line 2"},
         {"[areas]\n1 =\n", "line 2"},
         {"[bbs\n", "line 1"},
+        {"[host]\nkind = pcboard\n", "line 2"},
+        {"[host]\n\nroot =\n", "line 3"},
     };
     for (const auto& c : cases) {
         TempDir tmp;
@@ -103,6 +105,35 @@ TEST(BbsIni, AnOlderFileWithoutTheNodesKeyGetsTheDefault) {
     ASSERT_TRUE(ini.load(tmp.path(), &error)) << error;
     EXPECT_EQ(ini.nodes, 4u);
     EXPECT_EQ(ini.idletimeout, 300u);
+}
+
+TEST(BbsIni, HostSectionNamesTheBbsAndKeepsItsKeys) {
+    TempDir tmp;
+    tmp.write("bbs.ini", "[host]\n"
+                         "kind = enigma\n"
+                         "root = ../enigma-bbs\n"
+                         "tool = /usr/bin/node\n"
+                         "[enigma]\n"
+                         "upgradegroup = validated\n"
+                         "tool = ./oputil.js\n"
+                         "[wwiv]\n"
+                         "upgradegroup = not this one\n");
+    BbsIni ini;
+    std::string error;
+    ASSERT_TRUE(ini.load(tmp.path(), &error)) << error;
+    EXPECT_TRUE(ini.underhost());
+    EXPECT_EQ(ini.hostkind, "enigma");
+    EXPECT_EQ(ini.hostroot, tmp.path("../enigma-bbs"));
+    // The kind's own section first, then [host], then the default.
+    EXPECT_EQ(ini.hostkey("upgradegroup"), "validated");
+    EXPECT_EQ(ini.hostkey("tool"), "./oputil.js");
+    EXPECT_EQ(ini.hostkey("downgradegroup", "none"), "none");
+
+    BbsIni plain;
+    tmp.write("bbs.ini", "[bbs]\nnodes = 2\n");
+    ASSERT_TRUE(plain.load(tmp.path(), &error)) << error;
+    EXPECT_FALSE(plain.underhost());
+    EXPECT_EQ(plain.hostkind, "orvbbs");
 }
 
 TEST(JoinPath, OneSlashBetweenAndAbsoluteNamesStand) {

@@ -1,0 +1,79 @@
+#include "toolrun.h"
+
+#include "tempdir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace host;
+
+TEST(ToolRun, InputGoesInOnStandardInputAndTheOutputComesBackWithItsStatus) {
+    ToolRun run;
+    // An argument with shell syntax in it is one argument: no shell sees it.
+    run.argv = {"/bin/sh", "-c", "cat; echo \"$1\"; echo to-stderr >&2; exit 3", "sh",
+                "a;id>x $(id)"};
+    run.input = "line one\nline two\n";
+    const ToolResult r = runtool(run);
+    ASSERT_TRUE(r.ran) << r.error;
+    EXPECT_EQ(r.status, 3);
+    EXPECT_FALSE(r.timedout);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.output, "line one\nline two\na;id>x $(id)\nto-stderr\n");
+    EXPECT_EQ(describe(run, r),
+              "sh exited with status 3: line one line two a;id>x $(id) to-stderr");
+}
+
+TEST(ToolRun, RunsInTheDirectoryGivenWithAFixedEnvironment) {
+    TempDir tmp;
+    ToolRun run;
+    run.argv = {"/bin/sh", "-c", "pwd; echo \"$SECRET|$EXTRA\""};
+    run.cwd = tmp.path();
+    run.env = {"EXTRA=given"};
+    ::setenv("SECRET", "leaked", 1);
+    const ToolResult r = runtool(run);
+    ::unsetenv("SECRET");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.output, std::filesystem::canonical(tmp.root()).string() + "\n|given\n");
+}
+
+TEST(ToolRun, AMissingToolIsAFailureThatSaysSo) {
+    ToolRun run;
+    run.argv = {"/nonexistent/wwivutil", "email", "add"};
+    const ToolResult r = runtool(run);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(describe(run, r).find("wwivutil"), std::string::npos) << describe(run, r);
+}
+
+TEST(ToolRun, AHangUpEndsTheWaitAndTheToolAtOnce) {
+    int hangup[2];
+    ASSERT_EQ(::pipe(hangup), 0);
+    ASSERT_EQ(::write(hangup[1], "x", 1), 1); // the hang-up has already come
+    ToolRun run;
+    run.argv = {"/bin/sleep", "600"};
+    run.limitms = 600000;
+    run.cancelfd = hangup[0];
+    const ToolResult r = runtool(run);
+    EXPECT_TRUE(r.ran);
+    EXPECT_TRUE(r.timedout);
+    EXPECT_FALSE(r.ok());
+    ::close(hangup[0]);
+    ::close(hangup[1]);
+}
+
+TEST(ToolRun, AToolPastItsLimitIsStopped) {
+    ToolRun run;
+    run.argv = {"/bin/sleep", "600"};
+    run.limitms = 0; // no time at all: stopped at the first wait
+    const ToolResult r = runtool(run);
+    EXPECT_TRUE(r.timedout);
+    EXPECT_NE(r.error.find("did not end"), std::string::npos) << r.error;
+}
+
+TEST(ToolRun, OutputIsKeptToItsBound) {
+    ToolRun run;
+    run.argv = {"/bin/sh", "-c", "head -c 300000 /dev/zero | tr '\\0' y"};
+    const ToolResult r = runtool(run);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.output.size(), tooloutputlimit);
+}

@@ -98,6 +98,61 @@ TEST_F(BbsStoreTest, PostsMsgtmpIntoTheConfiguredArea) {
     EXPECT_FALSE(std::filesystem::exists(t.path("msgbase/area9.jhr")));
 }
 
+namespace {
+
+// A BBS that records the mail it is given and answers as told.
+class MailRecorder : public HostBbs {
+  public:
+    Mail answer = Mail::sent;
+    std::vector<std::string> mailed;
+    const char* name() const override { return "Recorder"; }
+    bool read(const HostCaller&, BbsFields&, std::string*) override { return true; }
+    bool write(const HostCaller&, const BbsFields&, const BbsFields&, std::string*) override {
+        return true;
+    }
+    Mail mailsysop(const HostCaller&, const std::string& from, const std::string& subject,
+                   const std::string& body, std::string* error) override {
+        mailed.push_back(from + "|" + subject + "|" + body);
+        if (answer == Mail::failed) *error = "the tool said no";
+        return answer;
+    }
+};
+
+} // namespace
+
+TEST_F(BbsStoreTest, UnderAnotherBbsMessagesGoToItsSysopAndAFailureIsKept) {
+    t.write("node1/msgtmp", "line one\n");
+    const struct {
+        HostBbs::Mail answer;
+        std::size_t posted, unsent;
+    } cases[] = {
+        {HostBbs::Mail::sent, 0, 0},
+        {HostBbs::Mail::failed, 0, 1},
+        {HostBbs::Mail::noroute, 1, 0}, // where the demo BBS would post it
+    };
+    for (const auto& c : cases) {
+        TempDir bbs;
+        std::filesystem::create_directory(bbs.path("node1"));
+        BbsIni here = ini;
+        here.areas[3] = bbs.path("msgbase/area3");
+        CallerRecord record(users, 1, makeuser("Jane Doe"));
+        BbsStore store(users, here);
+        store.attach(record, kept::Context{bbs.path(), 1, "Jane Doe"}, bbs.path("node1"));
+        MailRecorder outer;
+        outer.answer = c.answer;
+        HostCaller who;
+        store.usehost(&outer, &who);
+        store.postmsgfile("ORVANEL", "Sysop", "New-User Answers", 3, 1);
+        ASSERT_EQ(outer.mailed.size(), 1u);
+        EXPECT_EQ(outer.mailed[0], "ORVANEL|New-User Answers|line one\n");
+        jam::BaseHeader h;
+        std::vector<jam::Message> msgs;
+        jam::read(bbs.path("msgbase/area3"), h, msgs);
+        EXPECT_EQ(msgs.size(), c.posted) << static_cast<int>(c.answer);
+        EXPECT_EQ(kept::listunsent(bbs.path()).size(), c.unsent) << static_cast<int>(c.answer);
+    }
+}
+
 TEST_F(BbsStoreTest, TodayIsADate) {
     BbsStore store(users, ini);
     const Date d = store.today();

@@ -3,6 +3,7 @@
 #include "fileio.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -465,6 +466,30 @@ bool audit(const std::string& base, bool mend, Audit& out, std::string* error) {
         out.mended = true;
     }
     return true;
+}
+
+std::string attributenames(std::uint32_t attribute) {
+    static constexpr const char* names[32] = {
+        "LOCAL",       "INTRANSIT",  "PRIVATE",   "READ",      "SENT",       "KILLSENT",
+        "ARCHIVESENT", "HOLD",       "CRASH",     "IMMEDIATE", "DIRECT",     "GATE",
+        "FILEREQUEST", "FILEATTACH", "TRUNCFILE", "KILLFILE",  "RECEIPTREQ", "CONFIRMREQ",
+        "ORPHAN",      "ENCRYPT",    "COMPRESS",  "ESCAPED",   "FPU",        "TYPELOCAL",
+        "TYPEECHO",    "TYPENET",    nullptr,     nullptr,     nullptr,      "NODISP",
+        "LOCKED",      "DELETED"};
+    std::string out;
+    for (unsigned bit = 0; bit < 32; ++bit) {
+        const std::uint32_t mask = std::uint32_t{1} << bit;
+        if ((attribute & mask) == 0) continue;
+        if (!out.empty()) out += ' ';
+        if (names[bit] != nullptr) {
+            out += names[bit];
+        } else {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08x", mask);
+            out += hex;
+        }
+    }
+    return out;
 }
 
 } // namespace jam

@@ -34,6 +34,10 @@ inline constexpr std::uint32_t attr_private = 0x00000004;
 inline constexpr std::uint32_t attr_typelocal = 0x00800000;
 inline constexpr std::uint32_t attr_deleted = 0x80000000;
 
+// The attribute bits by their JAM names, lowest bit first: "LOCAL PRIVATE
+// TYPELOCAL"; a bit JAM names nothing is shown as its hexadecimal value.
+std::string attributenames(std::uint32_t attribute);
+
 inline constexpr std::uint16_t sub_sendername = 2;
 inline constexpr std::uint16_t sub_receivername = 3;
 inline constexpr std::uint16_t sub_subject = 6;

@@ -188,17 +188,7 @@ std::string describemessage(const jam::Message& m) {
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &tm);
     out += std::string("Date: ") + date + "\n";
-    std::string attrs;
-    struct {
-        std::uint32_t bit;
-        const char* name;
-    } names[] = {{jam::attr_local, "LOCAL"},
-                 {jam::attr_private, "PRIVATE"},
-                 {jam::attr_typelocal, "TYPELOCAL"},
-                 {jam::attr_deleted, "DELETED"}};
-    for (const auto& n : names)
-        if (m.attribute & n.bit) attrs += std::string(attrs.empty() ? "" : " ") + n.name;
-    out += "Attributes: " + attrs + "\n\n";
+    out += "Attributes: " + jam::attributenames(m.attribute) + "\n\n";
     std::string line;
     for (char c : m.text) {
         if (c == '\r') {

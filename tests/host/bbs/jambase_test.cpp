@@ -87,6 +87,21 @@ TEST(JamText, LineEndsBecomeOneCarriageReturn) {
         expectcase(jam::crlines(c.input), c);
 }
 
+TEST(JamAttributes, EveryNamedBitIsShownByItsName) {
+    const TestCase<std::uint32_t, std::string> cases[] = {
+        {0, ""},
+        {jam::attr_local | jam::attr_private | jam::attr_typelocal, "LOCAL PRIVATE TYPELOCAL"},
+        // Tossed echomail: what a tosser sets besides LOCAL.
+        {0x01000010, "SENT TYPEECHO"},
+        {0x02000004, "PRIVATE TYPENET"},
+        {0xe0000000, "NODISP LOCKED DELETED"},
+        // Bits 26 to 28 have no name.
+        {0x04000001, "LOCAL 0x04000000"},
+    };
+    for (const auto& c : cases)
+        expectcase(jam::attributenames(c.input), c);
+}
+
 TEST(JamDate, IsTheLocalWallClock) {
     {
         Zone z("UTC0");

@@ -2,8 +2,10 @@
 // whole run of orvanel reads (a new caller's interview typed ahead on a
 // scripted link: the caller looked for and appended, the duplicate-phone
 // check over every record, the record saved and written back) over the size
-// of users.dat, at 1 000, 60 000 and 100 000 records (goal: at most 1.2
-// times). The bytes are the kernel's count for the process making the run
+// of users.dat, at 1 000, 60 000, 100 000 and 1 000 000 records (goal: at
+// most 1.2 times), and the run's peak memory (the kernel's VmHWM), which
+// must stay flat: at most 2 MB more at any size than at the smallest. The
+// bytes are the kernel's count for the process making the run
 // (bytesread.h), every file it reads included. Then the times, at 100 000
 // records: one sequential read of the file next to the pass that looks for
 // the caller (goal: at most twice the read), and the door's duplicate-phone
@@ -29,10 +31,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -42,7 +46,26 @@ using namespace host;
 namespace {
 
 constexpr double goal = 1.2;
-constexpr std::uint32_t sizes[] = {1000, 60000, 100000};
+constexpr std::uint32_t sizes[] = {1000, 60000, 100000, 1000000};
+// Peak memory may grow by this much from the smallest base to the largest.
+constexpr long flatkb = 2048;
+
+// The process's peak resident memory in kB (VmHWM), or -1.
+long peakkb() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
+struct RunCost {
+    std::uint64_t bytes = 0; // 0: the run did not get to its end
+    long peakkb = -1;
+};
 
 // A BBS directory as orvbbs init makes it.
 struct Bbs {
@@ -61,11 +84,11 @@ Bbs& bbs() {
 }
 
 // A new caller's whole run on node 1, in a child so that it starts as a
-// process does and its count is its own; the bytes it read, or 0 when it
-// did not get to its end.
-std::uint64_t newcallersrun(const std::string& name, const std::string& phone) {
+// process does and its counts are its own: the bytes it read (0 when it did
+// not get to its end) and its peak memory.
+RunCost newcallersrun(const std::string& name, const std::string& phone) {
     int result[2];
-    if (::pipe(result) != 0) return 0;
+    if (::pipe(result) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(result[0]);
@@ -81,15 +104,18 @@ std::uint64_t newcallersrun(const std::string& name, const std::string& phone) {
         const auto before = bytesread();
         const int status = runorvanel(opt, &link);
         const auto after = bytesread();
-        const std::uint64_t n = before && after && status == 0 ? *after - *before : 0;
-        [[maybe_unused]] const ssize_t w = ::write(result[1], &n, sizeof n);
+        RunCost cost;
+        cost.bytes = before && after && status == 0 ? *after - *before : 0;
+        cost.peakkb = peakkb();
+        [[maybe_unused]] const ssize_t w = ::write(result[1], &cost, sizeof cost);
         ::_exit(0);
     }
     ::close(result[1]);
-    std::uint64_t n = 0;
-    if (::read(result[0], &n, sizeof n) != static_cast<ssize_t>(sizeof n)) n = 0;
+    RunCost cost;
+    if (::read(result[0], &cost, sizeof cost) != static_cast<ssize_t>(sizeof cost)) cost = {};
     ::close(result[0]);
-    return childwait::waitexit(pid, std::chrono::minutes(2)) == 0 ? n : 0;
+    if (childwait::waitexit(pid, std::chrono::minutes(2)) != 0) cost.bytes = 0;
+    return cost;
 }
 
 // Whether the caller named name has a record with phone: the run got as
@@ -105,8 +131,10 @@ bool answered(const std::string& name, const std::string& phone) {
 
 bool bytesperrun() {
     bbs();
-    std::printf("%-9s %12s %14s %7s\n", "records", "users.dat", "bytes read", "ratio");
+    std::printf("%-9s %12s %14s %7s %10s\n", "records", "users.dat", "bytes read", "ratio",
+                "peak kB");
     bool met = true;
+    long firstpeak = -1, lastpeak = -1;
     for (std::uint32_t records : sizes) {
         if (!growusers(bbs().users, records)) {
             std::printf("cannot make a users.dat of %u records\n", records);
@@ -115,21 +143,30 @@ bool bytesperrun() {
         const std::string name = "New Caller " + std::to_string(records);
         const std::string phone = "030-" + std::to_string(records);
         const std::uint64_t size = std::uint64_t{records} * sizeof(User);
-        const std::uint64_t read = newcallersrun(name, phone);
+        const RunCost cost = newcallersrun(name, phone);
+        const std::uint64_t read = cost.bytes;
         if (read == 0 || !answered(name, phone)) {
             std::printf("%-9u the run did not get through the interview\n", records);
             met = false;
             continue;
         }
         const double ratio = static_cast<double>(read) / static_cast<double>(size);
-        std::printf("%-9u %12llu %14llu %7.2f (%s)\n", records,
+        std::printf("%-9u %12llu %14llu %7.2f %10ld (%s)\n", records,
                     static_cast<unsigned long long>(size), static_cast<unsigned long long>(read),
-                    ratio, ratio <= goal ? "goal met" : "goal NOT met");
+                    ratio, cost.peakkb, ratio <= goal ? "goal met" : "goal NOT met");
         met = met && ratio <= goal;
+        if (firstpeak < 0) firstpeak = cost.peakkb;
+        lastpeak = std::max(lastpeak, cost.peakkb);
     }
     std::printf("bytes read per new caller's run over the size of users.dat: goal at most %.1f "
-                "(%s)\n\n",
+                "(%s)\n",
                 goal, met ? "goal met" : "goal NOT met");
+    const bool flat = firstpeak > 0 && lastpeak - firstpeak <= flatkb;
+    std::printf("peak memory of a new caller's run: %ld kB at %u records, at most %ld kB up to "
+                "%u: goal at most %ld kB more (%s)\n\n",
+                firstpeak, sizes[0], lastpeak, sizes[std::size(sizes) - 1], flatkb,
+                flat ? "goal met" : "goal NOT met");
+    met = met && flat;
     std::fflush(stdout);
     return met;
 }

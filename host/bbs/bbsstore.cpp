@@ -42,7 +42,7 @@ void BbsStore::log(std::string_view what) {
 int BbsStore::fetchuser(User* buffer, std::int32_t number) {
     if (number < 0 || buffer == nullptr) return 0;
     const auto i = static_cast<std::uint32_t>(number);
-    if (pass_ != nullptr && i < pass_->count()) {
+    if (pass_ != nullptr && i < pass_->phones()) {
         std::memset(buffer, 0, sizeof(User));
         std::memcpy(buffer->voicephone, pass_->voicephone(i).data(), sizeof buffer->voicephone);
         return 1;

@@ -38,12 +38,13 @@ class BbsStore : public HostStore {
         who_ = who;
     }
 
-    // Record number of users.dat. A record the pass read (below its count)
-    // comes from the pass: its voice phone field as the pass read it, every
-    // other byte zero; the duplicate-phone check, the one caller of
-    // fetchuser, compares the phone only. Records after those (added since
-    // the pass: the caller's own new record, another node's callers) are
-    // read from the file, a locked chunk at a time. users.dat never loses a
+    // Record number of users.dat. A record whose phone the pass kept (below
+    // its phones()) comes from the pass: its voice phone field as the pass
+    // read it, every other byte zero; the duplicate-phone check, the one
+    // caller of fetchuser, compares the phone only. Records after those
+    // (past the door's 65535, or added since the pass: the caller's own new
+    // record, another node's callers) are read from the file, a locked
+    // chunk at a time. users.dat never loses a
     // record, so a number the pass read is a record still.
     int fetchuser(User* buffer, std::int32_t number) override;
     // Posts the file msgtmp of the current directory; an area bbs.ini does

@@ -3,6 +3,7 @@
 #include "field.h"
 #include "names.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace host {
@@ -17,9 +18,10 @@ bool named(const User& u, std::string_view name) {
 
 void UserPass::run(UserBase& users, std::string_view primary, std::string_view secondary) {
     phones_.clear();
+    count_ = 0;
     primary_ = secondary_ = -1;
     // 16 bytes a record, once: no copies as the vector grows.
-    phones_.reserve(users.count());
+    phones_.reserve(std::min(users.count(), phonelimit));
     User u;
     for (std::uint32_t i = 0; users.fetch(i, u); ++i) {
         keep(u);
@@ -32,6 +34,8 @@ void UserPass::run(UserBase& users, std::string_view primary, std::string_view s
 }
 
 void UserPass::keep(const User& u) {
+    ++count_;
+    if (phones_.size() >= phonelimit) return;
     Phone& p = phones_.emplace_back();
     std::memcpy(p.data(), u.voicephone, phonesize);
 }

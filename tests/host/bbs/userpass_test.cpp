@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -112,4 +114,26 @@ TEST_F(UserPassTest, ARunForgetsTheLastAndKeepTakesTheNextRecord) {
     ASSERT_EQ(p.count(), 4u);
     EXPECT_EQ(phoneof(p, 3), std::string("030-999", 7) + std::string(9, '\0'));
     EXPECT_EQ(phoneof(p, 2).substr(0, 12), std::string("555-1000002", 12));
+}
+
+TEST_F(UserPassTest, PhonesAreKeptOnlyForTheRecordsTheDoorCounts) {
+    // A sparse base past the door's 16-bit count, one named record at the end.
+    constexpr std::uint32_t records = 70000;
+    std::filesystem::resize_file(file, std::uint64_t{records} * sizeof(User));
+    User first = makeuser("First");
+    text::setfield(first.voicephone, "030-1");
+    ASSERT_TRUE(users.write(0, first));
+    User edge = makeuser("Edge");
+    text::setfield(edge.voicephone, "030-65534");
+    ASSERT_TRUE(users.write(UserPass::phonelimit - 1, edge));
+    UserPass p;
+    p.run(users, "Nobody");
+    EXPECT_EQ(p.count(), records);
+    EXPECT_EQ(p.phones(), UserPass::phonelimit);
+    EXPECT_EQ(phoneof(p, 0).substr(0, 5), "030-1");
+    EXPECT_EQ(phoneof(p, UserPass::phonelimit - 1).substr(0, 9), "030-65534");
+    // A record added after the pass is counted; its phone is past the limit.
+    p.keep(makeuser("Later"));
+    EXPECT_EQ(p.count(), records + 1);
+    EXPECT_EQ(p.phones(), UserPass::phonelimit);
 }

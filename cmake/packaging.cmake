@@ -8,9 +8,24 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DOCDIR}
         FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 # The systemd units of contrib/, examples to copy to /etc/systemd/system
-# (docs/install-under-a-bbs.md).
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/contrib/systemd
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# (docs/install-under-a-bbs.md), naming the installed orvbbs: the build
+# tree's copy (for the tests) has this configuration's prefix, the
+# installed copy the prefix it is installed under (/usr for the Debian
+# package, which cpack installs under its own prefix).
+set(ORV_UNITS ${PROJECT_BINARY_DIR}/contrib/systemd)
+set(ORV_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
+configure_file(${PROJECT_SOURCE_DIR}/contrib/systemd/orvanel@.service.in
+               ${ORV_UNITS}/orvanel@.service @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/contrib/systemd/orvanel.socket ${ORV_UNITS}/orvanel.socket
+               COPYONLY)
+install(FILES ${PROJECT_SOURCE_DIR}/contrib/systemd/orvanel.socket
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/systemd)
+install(CODE "
+    set(ORV_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/examples/systemd/orvanel@.service\")
+    message(STATUS \"Installing: \${unit}\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/contrib/systemd/orvanel@.service.in\" \"\${unit}\" @ONLY)
+    file(CHMOD \"\${unit}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)")
 
 set(CPACK_PACKAGE_NAME orvanel)
 set(CPACK_PACKAGE_VENDOR "ORVANEL developers")

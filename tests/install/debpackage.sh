@@ -40,6 +40,12 @@ for entry in \
     grep -qxF -- "$entry" "$tmp/contents" || fail "the package has no '$entry': $(cat "$tmp/contents")"
 done
 
+# The example service starts the packaged orvbbs, /usr/bin/orvbbs.
+unit=./usr/share/doc/orvanel/examples/systemd/orvanel@.service
+exec=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "$unit" | grep '^ExecStart=')
+[ "$exec" = 'ExecStart=/usr/bin/orvbbs serve --inetd /srv/bbs' ] ||
+    fail "the packaged orvanel@.service has $exec"
+
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = orvanel ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version-1" ] || fail "Version: $(field Version), wanted $version-1"

@@ -34,6 +34,11 @@ done
 for program in orvanel orvbbs orvcfg; do
     [ -x "$prefix/bin/$program" ] || fail "the installed $program cannot be run"
 done
+# The example service starts the orvbbs this install put in place.
+grep -qxF "ExecStart=$prefix/bin/orvbbs serve --inetd /srv/bbs" \
+    "$prefix/share/doc/orvanel/examples/systemd/orvanel@.service" ||
+    fail "orvanel@.service does not start $prefix/bin/orvbbs: $(grep ExecStart \
+        "$prefix/share/doc/orvanel/examples/systemd/orvanel@.service")"
 
 bash "$here/versions.sh" "$prefix/bin" "$version"
 

@@ -196,7 +196,8 @@ TEST_F(Guides, TheSystemdUnitsAndTheInetdLineServeTheDirectoryTheServiceMayWrite
     const std::vector<std::string> exec =
         guide::words(guide::value(service, "Service", "ExecStart"));
     ASSERT_EQ(exec.size(), 4u);
-    EXPECT_EQ(std::filesystem::path(exec[0]).filename(), "orvbbs");
+    // The orvbbs the install puts in place.
+    EXPECT_EQ(exec[0], std::string(ORV_BINDIR) + "/orvbbs");
     EXPECT_EQ(exec[1], "serve");
     EXPECT_EQ(exec[2], "--inetd");
     const std::string served = exec[3];

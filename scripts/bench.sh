@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark of bench/ (release build). Each prints its
-# figures next to its goal; the idle-CPU, the two start-up benchmarks and
-# screenbytes_bench exit non-zero when a goal is missed (screenbytes_bench
-# with 2 when its figures fail their own checks). At the end the figures that have a goal
+# figures next to its goal; the idle-CPU, the two start-up benchmarks,
+# inputflood_bench and screenbytes_bench exit non-zero when a goal is missed
+# (inputflood_bench and screenbytes_bench with 2 when a run or their figures
+# fail their own checks). At the end the figures that have a goal
 # (every line that names one) are printed again, together, under the name of
 # their benchmark, with the benchmarks that failed.
 set -euo pipefail

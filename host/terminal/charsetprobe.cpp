@@ -12,20 +12,22 @@ void CharsetProbe::feed(std::string_view bytes) {
         feed(ch);
 }
 
+void CharsetProbe::keep(std::string_view bytes) {
+    const std::size_t room = keptlimit - kept_.size();
+    kept_.append(bytes.substr(0, room));
+}
+
 void CharsetProbe::giveup(char ch) {
     // Not the answer after all: what was held is the caller's, and ch
     // starts afresh (it may be the ESC of the answer).
-    kept_ += held_;
+    keep(held_);
     held_.clear();
     state_ = State::Ground;
     feed(ch);
 }
 
 void CharsetProbe::feed(char ch) {
-    if (answered()) {
-        kept_ += ch;
-        return;
-    }
+    if (answered()) return keep(std::string_view(&ch, 1));
     const bool digit = ch >= '0' && ch <= '9';
     switch (state_) {
     case State::Ground:
@@ -33,7 +35,7 @@ void CharsetProbe::feed(char ch) {
             held_ = ch;
             state_ = State::Escape;
         } else {
-            kept_ += ch;
+            keep(std::string_view(&ch, 1));
         }
         return;
     case State::Escape:
@@ -72,7 +74,7 @@ void CharsetProbe::feed(char ch) {
 }
 
 void CharsetProbe::expire() {
-    kept_ += held_;
+    keep(held_);
     held_.clear();
     state_ = State::Ground;
 }

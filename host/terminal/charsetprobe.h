@@ -16,6 +16,9 @@
 // typed ahead are not lost, and are decoded only once the charset is known.
 // Only the first answer counts; bytes after it are kept as they come (a
 // late second report is then the input decoder's to drop, as every report).
+// What is kept is capped at keptlimit bytes, as a terminal's type-ahead is:
+// the bytes beyond it are dropped (the answer is still looked for in them),
+// so a caller who floods the line while the probe waits costs no memory.
 // The scanner is fed decoded telnet data, never raw telnet bytes.
 #pragma once
 
@@ -30,6 +33,8 @@ class CharsetProbe {
   public:
     static constexpr std::string_view request = "\r\xC3\xA9\x1b[6n";
     static constexpr int waitms = 500;
+    // The most bytes kept for the door.
+    static constexpr std::size_t keptlimit = 4096;
 
     // Bytes from the caller's side.
     void feed(std::string_view bytes);
@@ -45,7 +50,8 @@ class CharsetProbe {
     // column 2, two otherwise.
     std::string cleanup() const;
 
-    // The bytes that were not the answer, in the order they came.
+    // The bytes that were not the answer, in the order they came, up to
+    // keptlimit of them.
     std::string& kept() { return kept_; }
 
   private:
@@ -58,6 +64,8 @@ class CharsetProbe {
 
     void feed(char ch);
     void giveup(char ch);
+    // Keeps what fits of bytes.
+    void keep(std::string_view bytes);
 };
 
 } // namespace host

@@ -94,7 +94,7 @@ Link::Read FdLink::read(std::string& out, int timeoutms) {
             return Read::Resized;
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-            char buf[4096];
+            char buf[readsize];
             // The input may share its open file with the output, which is
             // non-blocking: "no data yet" is not the end of the input.
             const ssize_t got =

@@ -34,6 +34,10 @@ LinkWaiter& systemwaiter();
 
 class FdLink : public Link {
   public:
+    // A read takes at most this many bytes: the rest waits in the kernel's
+    // socket or tty buffer, so a caller's flood is never gathered here.
+    static constexpr std::size_t readsize = 4096;
+
     // socket: use recv/send (no SIGPIPE) instead of read/write. writelimitms:
     // how long output may make no progress before the caller counts as gone;
     // 0 waits for ever. waiter: null for the real one.

@@ -63,11 +63,23 @@ void TerminalSession::probecharset() {
     // The blanking goes with the first output.
     before_ += probe.cleanup();
     // What the caller typed meanwhile, in the charset now known.
-    decoded_.clear();
-    for (char ch : probe.kept())
+    if (takekeys(probe.kept())) lastkey_ = link_.nowms();
+}
+
+bool TerminalSession::takekeys(std::string_view data) {
+    bool key = false;
+    for (char ch : data) {
+        decoded_.clear();
         decoder_.feed(static_cast<unsigned char>(ch), decoded_);
-    if (!decoded_.empty()) lastkey_ = link_.nowms();
-    keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+        key = key || !decoded_.empty();
+        queuekeys();
+    }
+    return key;
+}
+
+void TerminalSession::queuekeys() {
+    for (const Key& k : decoded_)
+        if (keys_.size() < typeahead) keys_.push_back(k);
 }
 
 void TerminalSession::fromcaller(const std::string& raw, std::string& data) {
@@ -101,6 +113,15 @@ void TerminalSession::fromcaller(const std::string& raw, std::string& data) {
     }
 }
 
+void TerminalSession::keepshown(std::string_view bytes) noexcept {
+    if (!keepshown_) return;
+    shown_ += bytes;
+    if (shown_.size() > keeplimit) {
+        keepshown_ = false;
+        shown_ = std::string();
+    }
+}
+
 TerminalSession::~TerminalSession() {
     flush();
     if (currentsession() == this) setsession(nullptr);
@@ -110,13 +131,7 @@ void TerminalSession::flush() noexcept {
     std::string bytes = std::move(before_);
     before_.clear();
     std::string out = encoder_.take();
-    if (keepshown_) {
-        shown_ += out;
-        if (shown_.size() > keeplimit) {
-            keepshown_ = false;
-            shown_ = std::string();
-        }
-    }
+    keepshown(out);
     bytes += options_.telnet ? telnetescape(out) : out;
     if (gone_ || bytes.empty()) return;
     if (!link_.write(bytes)) gone_ = true;
@@ -229,8 +244,11 @@ bool TerminalSession::waitforwindow() {
         case Link::Read::Data:
             data.clear();
             fromcaller(raw, data);
-            for (char ch : data)
+            // The first key is enough.
+            for (char ch : data) {
                 decoder_.feed(static_cast<unsigned char>(ch), decoded_);
+                if (!decoded_.empty()) break;
+            }
             break;
         }
         // Any key leaves; a terminal's report or a telnet command is none.
@@ -370,7 +388,7 @@ Key TerminalSession::readkey() {
             if (decoder_.pending()) {
                 decoded_.clear();
                 decoder_.expire(decoded_);
-                keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+                queuekeys();
             }
             checktime();
             if (options_.idlems > 0 && after >= lastkey_ + options_.idlems) end(End::Idle);
@@ -379,14 +397,11 @@ Key TerminalSession::readkey() {
         case Link::Read::Data: {
             data.clear();
             fromcaller(raw, data);
-            decoded_.clear();
-            for (char ch : data)
-                decoder_.feed(static_cast<unsigned char>(ch), decoded_);
             // Only a key restarts the idle limit: telnet commands, terminal
             // reports, the NUL after a CR and a sequence still incomplete
             // give none (a sequence cut off when its wait runs out neither).
-            if (!decoded_.empty()) lastkey_ = link_.nowms();
-            keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+            // A key dropped from a full queue was still pressed.
+            if (takekeys(data)) lastkey_ = link_.nowms();
             break;
         }
         }
@@ -437,8 +452,7 @@ void TerminalSession::askline(char* buffer, int maxlen, int mode) {
             }
             if (shown) {
                 // Kept as the client showed it, for a screen sent again.
-                const std::string echoed = encoder_.take();
-                if (keepshown_) shown_ += echoed;
+                keepshown(encoder_.take());
                 // The client's cursor is wherever its echo left it.
                 encoder_.losecursor();
             }

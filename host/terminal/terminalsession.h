@@ -21,6 +21,12 @@
 // answer that comes later is dropped as every terminal report is. Without
 // the probe nothing is sent before the door's first output.
 //
+// Keys typed ahead wait in a queue of at most typeahead keys, as in a
+// terminal's type-ahead buffer: what does not fit is dropped. With the
+// probe's own cap (charsetprobe.h), the telnet machine's and the link's
+// reads of at most a few KiB, nothing a caller sends makes the session
+// hold more than a few KiB of it, however much comes.
+//
 // Telnet replies go out as soon as what they answer comes. A client that
 // refuses the door's echo (DONT ECHO) echoes the caller's typing itself: the
 // door then stops echoing typed text (a bell for a refused key stays), the
@@ -82,6 +88,8 @@ class TerminalSession : public Session {
     enum class End { None, Hangup, Idle, TimeUp, Left };
     // The window the door needs.
     static constexpr int needcolumns = 80, needrows = 23;
+    // The most keys typed ahead that are kept.
+    static constexpr std::size_t typeahead = 4096;
 
     TerminalSession(Link& link, HostStore& store, const TerminalOptions& options);
     ~TerminalSession() override;
@@ -150,6 +158,9 @@ class TerminalSession : public Session {
     // to send again after the too-small message.
     bool keepshown_ = false;
     std::string shown_;
+    // Adds to shown_; past its limit nothing is kept and the late size is
+    // not looked at.
+    void keepshown(std::string_view bytes) noexcept;
 
     void follow(bool checkwindow = true);
     WindowSize callerwindow();
@@ -169,6 +180,11 @@ class TerminalSession : public Session {
     // What came from the caller as data for the input decoder: telnet
     // commands taken out, their replies sent, their events acted on.
     void fromcaller(const std::string& raw, std::string& data);
+    // Queues what fits of decoded_ behind the keys typed ahead.
+    void queuekeys();
+    // Decodes the caller's data and queues what fits of its keys; true
+    // when it held a key.
+    bool takekeys(std::string_view data);
     Key readkey();
     void waitenter();
     void erasebefore();

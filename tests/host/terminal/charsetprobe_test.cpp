@@ -74,3 +74,26 @@ TEST(CharsetProbe, TheVerdictAndWhatBlanksTheProbe) {
     // The request: CR, U+00E9 in UTF-8, the cursor position request.
     EXPECT_EQ(CharsetProbe::request, "\r\xC3\xA9\x1b[6n");
 }
+
+TEST(CharsetProbe, AFloodKeepsOnlyTheFirstBytesAndTheAnswerIsStillFound) {
+    // More than the cap before the answer, and more after it: the first
+    // keptlimit bytes are kept in order, the answer is still picked out.
+    std::string flood;
+    for (std::size_t i = 0; flood.size() < 3 * CharsetProbe::keptlimit; ++i)
+        flood += static_cast<char>('a' + i % 26);
+    for (const std::string& after : {std::string(), flood}) {
+        CharsetProbe p;
+        p.feed(flood);
+        p.feed("\x1b[7;2R" + after);
+        p.expire();
+        EXPECT_EQ(p.column(), 2);
+        EXPECT_EQ(p.kept(), flood.substr(0, CharsetProbe::keptlimit));
+    }
+    // A sequence that turns out no answer is kept as far as it fits; the
+    // answer after it still counts.
+    CharsetProbe p;
+    p.feed(std::string(CharsetProbe::keptlimit - 2, 'x'));
+    p.feed("\x1b[5\x1b[5;3R");
+    EXPECT_EQ(p.column(), 3);
+    EXPECT_EQ(p.kept(), std::string(CharsetProbe::keptlimit - 2, 'x') + "\x1b[");
+}

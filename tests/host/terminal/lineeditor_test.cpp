@@ -78,6 +78,26 @@ TEST(LineEditor, RefusesWhatCannotGoIn) {
     EXPECT_EQ(e.text(), "abc");
 }
 
+TEST(LineEditor, AFloodKeepsTheLineAtItsMaximumAndTheLineStillEdits) {
+    LineEditor e(20, askmode_plain);
+    std::vector<Echo> echo;
+    std::string flood;
+    for (int i = 0; i < 100000; ++i)
+        flood += static_cast<char>('a' + i % 26);
+    for (unsigned char c : flood) {
+        echo.clear();
+        e.key(ch(c), echo);
+    }
+    EXPECT_EQ(e.text(), flood.substr(0, 20));
+    // Past the maximum a key gives one refusal, nothing more.
+    ASSERT_EQ(echo.size(), 1u);
+    EXPECT_EQ(echo[0].kind, Echo::Refuse);
+    type(e, "\b\bok");
+    e.key(Key{Key::Enter}, echo);
+    EXPECT_TRUE(e.done());
+    EXPECT_EQ(e.text(), flood.substr(0, 18) + "ok");
+}
+
 TEST(LineEditor, EnterEndsTheLineAndLaterKeysAreIgnored) {
     LineEditor e(10, askmode_plain);
     std::vector<Echo> echo;

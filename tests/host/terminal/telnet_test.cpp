@@ -110,6 +110,25 @@ TEST(Telnet, CommandsAreTakenOutOfTheInput) {
     }
 }
 
+TEST(Telnet, AFloodInsideASubnegotiationIsDroppedAndTheLineGoesOn) {
+    // Megabytes that never end the subnegotiation, fed in reads as the link
+    // gives them: nothing of it comes out, the state stays small, and a
+    // window size and the typing after it are taken as usual.
+    Telnet t;
+    Telnet::Output out;
+    t.input("\xFF\xFA\x1F"s, out);
+    const std::string chunk(4096, 'x');
+    for (int i = 0; i < 1024; ++i)
+        t.input(chunk, out);
+    t.input("\xFF\xF0"
+            "a"
+            "\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0"
+            "b"s,
+            out);
+    EXPECT_EQ(out.data, "ab");
+    EXPECT_EQ(out.events, (std::vector<Telnet::Event>{{Telnet::Event::Window, 80, 25}}));
+}
+
 TEST(Telnet, TheDoorsOffersAreSentOnce) {
     Telnet t;
     EXPECT_EQ(names(t.start()), "WILL 1 WILL 3 WILL 0 DO 0 DO 31");

@@ -2,6 +2,7 @@
 #include "terminalsession.h"
 
 #include "bbsescapes.h"
+#include "charsetprobe.h"
 #include "fdlink.h"
 #include "screenpicture.h"
 #include "scriptlink.h"
@@ -699,6 +700,48 @@ TEST_F(TerminalTest, TheProbeLeavesNothingVisible) {
     }
 }
 
+namespace {
+// n bytes of letters, each one the door can take in a line.
+std::string letters(std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i)
+        s += static_cast<char>('a' + i % 26);
+    return s;
+}
+} // namespace
+
+TEST_F(TerminalTest, AFloodWhileTheProbeWaitsKeepsOnlyWhatFitsTheTypeAhead) {
+    // Far more than the probe keeps, over several reads, on telnet, with the
+    // answer in the middle of it; then a line and a key.
+    const std::string flood = letters(4 * CharsetProbe::keptlimit);
+    ScriptLink l;
+    l.later(5, flood).later(5, flood + "\x1b[7;2R" + flood).data("\r").data("Q");
+    TerminalOptions o;
+    o.telnet = true;
+    o.probecharset = true;
+    TerminalSession s(l, store, o);
+    EXPECT_EQ(s.charset(), Charset::utf8);
+    // The line holds the first bytes that fit, in order: the rest of the
+    // flood, the Enter within it included, was dropped.
+    std::vector<char> buf(2 * TerminalSession::typeahead + 1);
+    s.askline(buf.data(), static_cast<int>(buf.size()) - 1, askmode_plain);
+    EXPECT_EQ(std::string(buf.data()), flood.substr(0, CharsetProbe::keptlimit));
+    EXPECT_EQ(s.pickkey("Q"), 'Q');
+}
+
+TEST_F(TerminalTest, AFloodOfKeysKeepsTheTypeAheadAtItsCap) {
+    // One read brings more keys than the type-ahead holds: the first ones
+    // are kept in order, the rest (the Enter among them) dropped; the line
+    // goes on with what comes next.
+    const std::string flood = letters(3 * TerminalSession::typeahead);
+    link.data(flood + "\r" + flood).data("ok\r").data("y");
+    auto& s = start();
+    std::vector<char> buf(2 * TerminalSession::typeahead + 1);
+    s.askline(buf.data(), static_cast<int>(buf.size()) - 1, askmode_plain);
+    EXPECT_EQ(std::string(buf.data()), flood.substr(0, TerminalSession::typeahead) + "ok");
+    EXPECT_EQ(s.pickkey("Y"), 'Y');
+}
+
 TEST_F(TerminalTest, AHangupDuringTheProbeEndsTheRunAtTheFirstWait) {
     link.later(50, "a").hangup();
     options.probecharset = true;
@@ -984,4 +1027,29 @@ TEST_F(TerminalTest, TheScreenModelSendsOnlyWhatChangedWhileTheWindowHoldsIt) {
         EXPECT_EQ(v.rowbytes(2), "City:  Utrecht Oost");
         curuser = nullptr;
     }
+}
+
+TEST_F(TerminalTest, AFloodEchoedByTheClientBeforeItsWindowSizeIsNotKept) {
+    // The client echoes (DONT ECHO) and has not sent its size: the session
+    // keeps what the caller was shown, to show it again after a late
+    // too-small message. A caller typing and erasing for ever makes that
+    // more than it keeps: the late size is then not looked at, as for
+    // other long output, and the run goes on.
+    std::string typing;
+    for (int i = 0; i < 30000; ++i)
+        typing += "a\x7f";
+    options.telnet = true;
+    link.data("\xFF\xFE\x01"s);
+    for (std::size_t at = 0; at < typing.size(); at += 4096)
+        link.data(typing.substr(at, 4096));
+    link.data("ok\r").data(naws6024).data("y");
+    auto& s = start();
+    s.text("\x0c"
+           "Question?");
+    char buf[21];
+    s.askline(buf, 20, askmode_plain);
+    EXPECT_STREQ(buf, "ok");
+    EXPECT_EQ(s.pickkey("Y"), 'Y');
+    s.flush();
+    EXPECT_EQ(link.output.find("60 x 24"), std::string::npos);
 }

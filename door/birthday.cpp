@@ -9,9 +9,12 @@
 #include "screen.h"
 #include "workstate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace door {
 
@@ -20,11 +23,13 @@ namespace {
 // Callers who left while the check was on their screen, before its
 // verdict: the check is due again at their next call, whatever the count.
 // The user record's layout is the host's, so the mark is kept in a file of
-// the door's own in the BBS directory, one line per event, "due NAME" or
-// "done NAME"; the last line for a name counts. Lines are only appended, so
-// a crash can cost at most the line being written.
+// the door's own in the BBS directory: a line "due NAME" for each caller
+// still due, the file rewritten whole under its lock (rewritefile) when a
+// caller is marked or their check reaches a verdict, so it stays as small
+// as the list. Earlier versions only appended, "due NAME" and "done NAME"
+// for every event, the last line for a name counting: such a file is read
+// whatever its size, and the next rewrite leaves only the callers due.
 constexpr const char* duefilename = "ORVANEL.DOB";
-constexpr std::size_t duefilemax = 1 << 20;
 
 std::string duefile() {
     std::string path(bbsdir != nullptr ? bbsdir : "");
@@ -36,34 +41,62 @@ std::string callername() {
     return std::string(text::fieldtext(curuser->name));
 }
 
-bool markeddue() {
-    const std::string name = callername();
-    std::FILE* f = std::fopen(duefile().c_str(), "rb");
-    if (f == nullptr) return false;
-    std::string all(duefilemax, '\0');
-    all.resize(std::fread(all.data(), 1, all.size(), f));
-    std::fclose(f);
-    bool due = false;
+// The callers the file's text marks due, in the order they were marked.
+std::vector<std::string> duenames(std::string_view text) {
+    std::vector<std::string> due;
+    auto drop = [&](std::string_view name) {
+        due.erase(std::remove(due.begin(), due.end(), name), due.end());
+    };
     std::size_t at = 0;
-    while (at < all.size()) {
-        std::size_t end = all.find('\n', at);
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
         // A line without its end is one a crash cut off: it does not count.
-        if (end == std::string::npos) break;
-        std::string_view line(all.data() + at, end - at);
+        if (end == std::string_view::npos) break;
+        std::string_view line = text.substr(at, end - at);
         at = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() == 4 + name.size() && line.substr(0, 4) == "due " && line.substr(4) == name)
-            due = true;
-        else if (line.size() == 5 + name.size() && line.substr(0, 5) == "done " &&
-                 line.substr(5) == name)
-            due = false;
+        if (line.substr(0, 4) == "due ") {
+            drop(line.substr(4));
+            due.emplace_back(line.substr(4));
+        } else if (line.substr(0, 5) == "done ") {
+            drop(line.substr(5));
+        }
     }
     return due;
 }
 
-void mark(const char* what) {
-    const std::string line = std::string(what) + " " + callername() + "\r\n";
-    appendfile(duefile().c_str(), line.data(), line.size());
+bool markeddue() {
+    std::FILE* f = std::fopen(duefile().c_str(), "rb");
+    if (f == nullptr) return false;
+    std::string all;
+    char buf[1 << 16];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        all.append(buf, n);
+    std::fclose(f);
+    const std::vector<std::string> due = duenames(all);
+    return std::find(due.begin(), due.end(), callername()) != due.end();
+}
+
+struct Mark {
+    std::string name;
+    bool due;
+};
+
+std::string marked(std::string_view old, void* arg) {
+    const Mark& m = *static_cast<const Mark*>(arg);
+    std::vector<std::string> due = duenames(old);
+    due.erase(std::remove(due.begin(), due.end(), m.name), due.end());
+    if (m.due) due.push_back(m.name);
+    std::string out;
+    for (const std::string& name : due)
+        out += "due " + name + "\r\n";
+    return out;
+}
+
+// Marks the caller due again at their next call, or not.
+void mark(bool due) {
+    Mark m{callername(), due};
+    rewritefile(duefile().c_str(), marked, &m);
 }
 
 // True when this call is one on which the check runs: every calls-th call,
@@ -122,7 +155,7 @@ void waitforenter() {
 // The caller hung up or ran out of time with the check on the screen: the
 // sysop hears of it, and the check is due again at the next call.
 void leftduring() {
-    mark("due");
+    mark(true);
     if (lng.message[0] != 'Y') return;
     const Date d = hosttoday();
     const TimeOfDay t = hosttime();
@@ -185,7 +218,7 @@ void birthdaycheck() {
         throw;
     }
     // A verdict is reached: a mark of an earlier call has done its work.
-    if (marked) mark("done");
+    if (marked) mark(false);
     const int day = dateformat == 2 ? t.first : t.second;
     const int month = dateformat == 2 ? t.second : t.first;
     const Date& b = curuser->birthdate;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -120,6 +121,15 @@ void removestaletemps(const std::string& path);
 // waited for at most the lock limit, in one write, synced. False with the
 // reason in *error.
 bool appendlocked(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Rewrites the file at path under an exclusive flock of path.lock (made
+// beside it as a work file, never replaced), waited for at most the lock
+// limit: edit gets the file's bytes (empty when there is none, whatever its
+// size) and returns the new ones, which replace it (replace(), the data
+// mode) unless they are the same. False with the reason in *error.
+bool rewritelocked(const std::string& path,
+                   const std::function<std::string(std::string_view)>& edit,
+                   std::string* error = nullptr);
 
 // Reads the whole of a regular file of at most maxbytes; false when it is
 // missing, not a regular file, larger, or cannot be read.

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // A date as the user record keeps it: day, month, two-digit year.
 struct Date {
@@ -146,6 +148,10 @@ int appendreport(const char* path, const char* bytes, std::size_t n);
 // Appends the n bytes to the file path under its lock; nothing is kept when
 // it cannot (the door's own small files).
 int appendfile(const char* path, const char* bytes, std::size_t n);
+// Rewrites the door's small file path under its lock: edit gets the file's
+// bytes (empty when there is none) and arg, and returns the new bytes, which
+// replace the file whole (as writefile). Nonzero when it did its work.
+int rewritefile(const char* path, std::string (*edit)(std::string_view old, void* arg), void* arg);
 // Keeps a message or a report block that is not to be sent, because why
 // (for example the caller's record could not be saved), for the sysop under
 // a name of its own, and says so in the sysop log.

@@ -115,6 +115,12 @@ int appendfile(const char* path, const char* bytes, std::size_t n) {
     return fileio::appendlocked(path, std::string_view(bytes, n)) ? 1 : 0;
 }
 
+int rewritefile(const char* path, std::string (*edit)(std::string_view old, void* arg), void* arg) {
+    if (path == nullptr || edit == nullptr) return 0;
+    return fileio::rewritelocked(path, [&](std::string_view old) { return edit(old, arg); }) ? 1
+                                                                                             : 0;
+}
+
 void keepmessage(const char* from, const char* to, const char* subject, int area, const char* bytes,
                  std::size_t n, const char* why) {
     session().keepmessage(from ? from : "", to ? to : "", subject ? subject : "", area,

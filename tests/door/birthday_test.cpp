@@ -589,7 +589,8 @@ TEST_P(DobDueAgainTest, TheCheckIsDueAgainUntilAVerdict) {
     EXPECT_TRUE(check([](TestSession& t) { t.line("03/07/68"); }));
     EXPECT_TRUE(asked());
     EXPECT_EQ(curuser->level, 100);
-    EXPECT_EQ(dobmarks(), (std::vector<std::string>{"due New Caller", "due New Caller"}));
+    // One line a caller, however often they leave.
+    EXPECT_EQ(dobmarks(), std::vector<std::string>{"due New Caller"});
 
     // The seventh: asked again, and this time the caller answers.
     caller.timescalled = 6;
@@ -601,8 +602,8 @@ TEST_P(DobDueAgainTest, TheCheckIsDueAgainUntilAVerdict) {
     EXPECT_EQ(call->asks[0].kind, Ask::Line);
     EXPECT_EQ(call->asks[0].row, 11);
     EXPECT_EQ(curuser->level, passes ? 100 : 10);
-    EXPECT_EQ(dobmarks().back(), "done New Caller");
-    EXPECT_EQ(dobmarks().size(), 3u);
+    // The verdict takes the caller off the list.
+    EXPECT_TRUE(dobmarks().empty());
     // Only a fail tells the sysop anything.
     EXPECT_EQ(call->posts.size(), passes ? 0u : 1u);
 
@@ -612,13 +613,13 @@ TEST_P(DobDueAgainTest, TheCheckIsDueAgainUntilAVerdict) {
     EXPECT_FALSE(asked());
     EXPECT_TRUE(call->asks.empty());
     EXPECT_TRUE(call->output.empty());
-    EXPECT_EQ(dobmarks().size(), 3u);
+    EXPECT_TRUE(dobmarks().empty());
 
     // The tenth is due by the count again, as ever.
     caller.timescalled = 9;
     EXPECT_FALSE(check([](TestSession& t) { t.line("07/03/68").yes().enter(); }));
     EXPECT_TRUE(asked());
-    EXPECT_EQ(dobmarks().size(), 3u);
+    EXPECT_TRUE(dobmarks().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Verdicts, DobDueAgainTest, ::testing::Bool(),
@@ -627,31 +628,42 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, DobDueAgainTest, ::testing::Bool(),
                          });
 
 TEST_F(DobCallTest, EachCallerHasOnlyTheirOwnMarks) {
+    // An earlier version's file: appended marks, the last for a name counting.
+    std::string grown;
+    while (grown.size() < (3u << 20))
+        grown += "due Old Caller\r\ndone Old Caller\r\n";
     struct {
-        const char* name;
-        const char* marks; // ORVANEL.DOB before the call
+        std::string name;
+        std::string marks; // ORVANEL.DOB before the call
         bool asked;
+        std::string after; // and after it, when asked
     } cases[] = {
-        {"Ann", "due Ann\r\n", true},
-        {"Ann", "due Anna\r\n", false},
-        {"Anna", "due Ann\r\n", false},
-        {"Ann", "due An\r\n", false},
-        {"Ann", "due Ann Smith\r\n", false},
-        {"Ann Smith", "due Ann\r\n", false},
-        {"Ann", "due Ann \r\n", false},
-        {"Ann", "due Ann\r\ndone Ann\r\n", false},
-        {"Ann", "due Ann\r\ndone Anna\r\n", true},
-        {"Ann", "due Anna\r\ndue Ann\r\ndone Anna\r\n", true},
-        {"Anna", "due Anna\r\ndue Ann\r\ndone Ann\r\n", true},
-        {"Ann", "done Ann\r\ndue Ann\r\n", true},
-        {"Ann", "due Ann\n", true},
+        {"Ann", "due Ann\r\n", true, ""},
+        {"Ann", "due Anna\r\n", false, ""},
+        {"Anna", "due Ann\r\n", false, ""},
+        {"Ann", "due An\r\n", false, ""},
+        {"Ann", "due Ann Smith\r\n", false, ""},
+        {"Ann Smith", "due Ann\r\n", false, ""},
+        {"Ann", "due Ann \r\n", false, ""},
+        {"Ann", "due Ann\r\ndone Ann\r\n", false, ""},
+        {"Ann", "due Ann\r\ndone Anna\r\n", true, ""},
+        {"Ann", "due Anna\r\ndue Ann\r\ndone Anna\r\n", true, ""},
+        {"Anna", "due Anna\r\ndue Ann\r\ndone Ann\r\n", true, ""},
+        {"Ann", "done Ann\r\ndue Ann\r\n", true, ""},
+        {"Ann", "due Ann\n", true, ""},
+        // The others still due stay, one line each, in the order marked.
+        {"Ann", "due Bob\r\ndue Ann\r\ndone Bob\r\ndue Cy\r\ndue Di\r\ndue Cy\r\n", true,
+         "due Di\r\ndue Cy\r\n"},
+        // A file past a megabyte is still read, and compacted.
+        {"Ann", grown + "due Ann\r\n", true, ""},
         // A line a crash cut off before its end does not count.
-        {"Ann", "due Ann", false},
-        {"Ann", "done Ann\r\ndue Ann", false},
+        {"Ann", "due Ann", false, ""},
+        {"Ann", "done Ann\r\ndue Ann", false, ""},
+        {"Ann", "due Ann\r\ndue Bob", true, ""},
     };
     caller.timescalled = 5; // not due by the count
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " with \"" + c.marks + "\"");
+        SCOPED_TRACE(c.name + " with \"" + c.marks.substr(0, 60) + "\"");
         std::ofstream(dobfile(), std::ios::binary | std::ios::trunc) << c.marks;
         User u = caller;
         text::setfield(u.name, c.name);
@@ -659,9 +671,9 @@ TEST_F(DobCallTest, EachCallerHasOnlyTheirOwnMarks) {
         EXPECT_EQ(asked(), c.asked);
         std::ifstream in(dobfile(), std::ios::binary);
         const std::string after(std::istreambuf_iterator<char>(in), {});
-        // A verdict on a marked call is recorded for that caller alone.
-        EXPECT_EQ(after, c.asked ? std::string(c.marks) + "done " + c.name + "\r\n"
-                                 : std::string(c.marks));
+        // A verdict on a marked call takes that caller alone off the list;
+        // an unmarked call leaves the file as it was.
+        EXPECT_EQ(after, c.asked ? c.after : c.marks);
     }
 }
 

@@ -361,3 +361,54 @@ TEST(RecordIo, ARangeLockIsHeldForItsScope) {
 }
 
 } // namespace
+
+TEST(Rewrite, TheEditGetsTheWholeFileAndItsResultReplacesIt) {
+    TempDir t;
+    const std::string path = t.path("ORVANEL.DOB");
+    std::vector<std::string> seen;
+    auto append = [&](const std::string& line) {
+        return fileio::rewritelocked(path, [&](std::string_view old) {
+            seen.emplace_back(old);
+            return std::string(old) + line;
+        });
+    };
+    ASSERT_TRUE(append("due Ann\r\n")); // no file yet: the edit gets nothing
+    ASSERT_TRUE(append("due Bob\r\n"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"", "due Ann\r\n"}));
+    EXPECT_EQ(t.read("ORVANEL.DOB"), "due Ann\r\ndue Bob\r\n");
+    EXPECT_EQ(modeof(path), 0600u);
+
+    // The same bytes back: the file is not written at all.
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(fileio::rewritelocked(path, [](std::string_view old) { return std::string(old); }));
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+TEST(Rewrite, APlantedSymlinkIsNotReadAndAHeldLockIsWaitedForUpToTheLimit) {
+    TempDir t;
+    t.write("secret", "not the door's");
+    std::filesystem::create_symlink(t.path("secret"), t.path("ORVANEL.DOB"));
+    std::string error;
+    bool edited = false;
+    EXPECT_FALSE(fileio::rewritelocked(
+        t.path("ORVANEL.DOB"),
+        [&](std::string_view) {
+            edited = true;
+            return std::string();
+        },
+        &error));
+    EXPECT_FALSE(edited);
+    EXPECT_EQ(t.read("secret"), "not the door's");
+
+    HeldElsewhere held(t.path("list.lock"));
+    VirtualWaiter w;
+    fileio::setlockwaiter(&w);
+    EXPECT_FALSE(fileio::rewritelocked(
+        t.path("list"), [](std::string_view) { return std::string("x"); }, &error));
+    fileio::setlockwaiter(nullptr);
+    EXPECT_EQ(w.asked, 10000u);
+    EXPECT_FALSE(std::filesystem::exists(t.path("list")));
+}

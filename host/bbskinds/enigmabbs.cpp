@@ -72,8 +72,9 @@ bool enigmasettings(const BbsIni& ini, int cancelfd, EnigmaSettings& out, std::s
     }
     long ms = 0;
     if (!number(ini.hostkey("busytimeout", "5000"), 0, 60000, ms)) {
-        if (error) *error = "[enigma] busytimeout = " + ini.hostkey("busytimeout") +
-                            " is not 0 to 60000 ms";
+        if (error)
+            *error =
+                "[enigma] busytimeout = " + ini.hostkey("busytimeout") + " is not 0 to 60000 ms";
         return false;
     }
     out.busyms = static_cast<int>(ms);

@@ -67,8 +67,8 @@ std::string enigmamessageuuid(std::string_view area, std::string_view time,
     std::string flat;
     for (char c : body)
         if (c != '\n' && c != '\r' && c != '\v' && c != '\f') flat += c;
-    const std::string key = uppercase(area) + std::string(time) + uppercase(trimmed(subject)) +
-                            trimmed(flat);
+    const std::string key =
+        uppercase(area) + std::string(time) + uppercase(trimmed(subject)) + trimmed(flat);
     sha1_ctx ctx;
     sha1_init(&ctx);
     sha1_update(&ctx, sizeof uuidnamespace, uuidnamespace);

@@ -49,7 +49,8 @@ int SqliteDb::busy(void* p, int count) {
     if (left <= 0) return 0;
     static constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     constexpr int nsteps = sizeof steps / sizeof steps[0];
-    const int step = static_cast<int>(std::min<std::int64_t>(left, steps[std::min(count, nsteps - 1)]));
+    const int step =
+        static_cast<int>(std::min<std::int64_t>(left, steps[std::min(count, nsteps - 1)]));
     pollfd p1{self->cancelfd_, POLLIN, 0};
     const int ready = ::poll(&p1, self->cancelfd_ >= 0 ? 1 : 0, step);
     if (ready > 0) return 0; // a hang-up: stop waiting
@@ -67,7 +68,8 @@ bool SqliteDb::commit(std::string* error) {
 }
 
 void SqliteDb::rollback() {
-    if (db_ != nullptr && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (db_ != nullptr && !sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 std::int64_t SqliteDb::lastrowid() const {

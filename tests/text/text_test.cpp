@@ -132,15 +132,17 @@ TEST(Cp437, Utf8TextBecomesWhatARecordMayHold) {
         {"Utrecht", "Utrecht"},
         {"'s-Hertogenbosch \xC3\xA9\xC3\xBC\xC3\x9F", "'s-Hertogenbosch \x82\x81\xE1"},
         {"New ENiGMA\xC2\xBD BBS", "New ENiGMA\xAB BBS"},
-        {"\xE2\x95\x94\xE2\x95\x90", "\xC9\xCD"},            // box drawing, 3 bytes each
-        {"x\xF0\x9F\x98\x80y", "x?y"},                        // not in CP437
-        {"a\tb\nc\x1b[2J", "a?b?c?[2J"},                       // control characters
-        {"\xC0\xAF\xE0\x80\xAF", "?????"},                   // overlong forms
-        {"\xED\xA0\x80", "???"},                               // a surrogate
-        {"\xF4\x90\x80\x80", "????"},                         // past U+10FFFF
-        {"ab\xC3", "ab?"},                                      // cut off at the end
-        {"\xC3" "A", "?A"},                                      // cut off in the middle
-        {"\x80\xBF", "??"},                                     // stray continuation bytes
+        {"\xE2\x95\x94\xE2\x95\x90", "\xC9\xCD"}, // box drawing, 3 bytes each
+        {"x\xF0\x9F\x98\x80y", "x?y"},            // not in CP437
+        {"a\tb\nc\x1b[2J", "a?b?c?[2J"},          // control characters
+        {"\xC0\xAF\xE0\x80\xAF", "?????"},        // overlong forms
+        {"\xED\xA0\x80", "???"},                  // a surrogate
+        {"\xF4\x90\x80\x80", "????"},             // past U+10FFFF
+        {"ab\xC3", "ab?"},                        // cut off at the end
+        {"\xC3"
+         "A",
+         "?A"},             // cut off in the middle
+        {"\x80\xBF", "??"}, // stray continuation bytes
         {"", ""},
     };
     for (const auto& c : cases)

@@ -147,9 +147,9 @@ TEST_F(EnigmaRun, ANewCallersVerdictsLandInEnigma) {
                                "mm.message_id = m.message_id AND mm.meta_name = "
                                "'local_to_user_id' WHERE m.message_id > 4"),
               std::vector<std::string>{"private_mail|ptester|ORVANEL|1"});
-    EXPECT_NE(sqlvalue(msgdb(), "SELECT message FROM message WHERE message_id = 5")
-                  .find("Good files"),
-              std::string::npos);
+    EXPECT_NE(
+        sqlvalue(msgdb(), "SELECT message FROM message WHERE message_id = 5").find("Good files"),
+        std::string::npos);
     // The old values are in the log, to undo by hand.
     const std::string l = log();
     EXPECT_NE(l.find("ENiGMA\xAB user 4 changed: level 30 -> 100, city \"\" -> \"Utrecht\", "
@@ -194,13 +194,12 @@ TEST_F(EnigmaRun, AFailedBirthDateCheckTakesTheGroupAwayAndWarnsTheSysopThere) {
     EXPECT_EQ(property("birthdate"), "1981-04-17T00:00:00.000+00:00");
     EXPECT_EQ(sqlrows(msgdb(), "SELECT subject, to_user_name FROM message WHERE message_id > 5"),
               std::vector<std::string>{"User failed DOB-check!|ptester"});
-    EXPECT_NE(log().find("ENiGMA\xAB user 4 changed: level 30 -> 10"), std::string::npos)
-        << log();
+    EXPECT_NE(log().find("ENiGMA\xAB user 4 changed: level 30 -> 10"), std::string::npos) << log();
 }
 
 TEST_F(EnigmaRun, ALockEnigmaHoldsCostsTheBbsItsChangesButTheRunEndsWell) {
-    t.write("bbs/bbs.ini", BbsIni::defaulttext() + "[host]\nkind = enigma\nroot = " +
-                               t.path("enigma") +
+    t.write("bbs/bbs.ini", BbsIni::defaulttext() +
+                               "[host]\nkind = enigma\nroot = " + t.path("enigma") +
                                "\n[enigma]\nupgradegroup = validated\nbusytimeout = 0\n");
     HeldWriteLock users(userdb()), messages(msgdb());
     ASSERT_TRUE(users.ok() && messages.ok());

@@ -125,7 +125,7 @@ TEST_F(EnigmaBbsTest, OnlyTheChangedPropertiesAndTheGroupChange) {
     auto before = everything();
 
     BbsFields changed;
-    changed.level = 100;                   // the door's upgrade
+    changed.level = 100;                    // the door's upgrade
     changed.city = "'s-Hertogenbosch \x82"; // CP437 é
     changed.sex = 2;
     ASSERT_TRUE(b->write(who, old, changed, &error)) << error;
@@ -203,8 +203,8 @@ TEST_F(EnigmaBbsTest, ALockEnigmaHoldsFailsTheWriteWithinItsBoundAndAHangUpAtOnc
         BbsFields f;
         EXPECT_TRUE(bbs()->read(who, f, &error)) << error;
         // No time to wait: the write fails at once and writes nothing.
-        EXPECT_FALSE(bbs("upgradegroup = validated\nbusytimeout = 0\n")->write(who, old, changed,
-                                                                              &error));
+        EXPECT_FALSE(
+            bbs("upgradegroup = validated\nbusytimeout = 0\n")->write(who, old, changed, &error));
         EXPECT_NE(error.find("locked"), std::string::npos) << error;
         // A minute to wait, but the caller hangs up: it ends at once.
         int hangup[2];

@@ -137,6 +137,58 @@ std::string toutf8(std::string_view cp437) {
     return out;
 }
 
+std::string fromutf8(std::string_view utf8) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        // The sequence's length and the range of its second byte (RFC 3629):
+        // no overlong forms, no surrogates, nothing past U+10FFFF.
+        int need = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        char32_t u = b;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            u = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            u = b & 0x0F;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            u = b & 0x07;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        } else if (b >= 0x80) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        bool whole = true;
+        for (int k = 0; k < need; ++k, ++j) {
+            const auto c = j < utf8.size() ? static_cast<unsigned char>(utf8[j]) : 0;
+            if (c < (k == 0 ? lo : 0x80) || c > (k == 0 ? hi : 0xBF)) {
+                whole = false;
+                break;
+            }
+            u = (u << 6) | (c & 0x3F);
+        }
+        if (!whole) {
+            // The lead byte stands for the broken sequence; what follows is
+            // read afresh.
+            out += '?';
+            ++i;
+            continue;
+        }
+        const auto byte = typedbyte(u);
+        out += byte ? static_cast<char>(*byte) : '?';
+        i = j;
+    }
+    return out;
+}
+
 bool isletter(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
     return (c >= 0x80 && c <= 0x9A) || (c >= 0xA0 && c <= 0xA5) || c == 0xE1;

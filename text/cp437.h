@@ -36,6 +36,11 @@ void appendutf8(std::string& out, char32_t u);
 void appendglyph(std::string& out, unsigned char b);
 // A CP437 string as UTF-8, each byte shown as on the PC screen.
 std::string toutf8(std::string_view cp437);
+// UTF-8 text (another program's, e.g. a BBS's user record) as the CP437 a
+// record may hold: each character by typedbyte, '?' for one CP437 lacks, a
+// control character, and each byte of a malformed sequence (an overlong
+// form, a surrogate, a cut-off end).
+std::string fromutf8(std::string_view utf8);
 
 // The control bytes a BBS client acts on instead of showing their glyph:
 // BEL, BS, HT, LF, FF, CR and ESC. (NUL shows nothing; the other bytes

@@ -1,16 +1,17 @@
 #include "makehostbbs.h"
 
+#include "enigmabbs.h"
 #include "mysticbbs.h"
 
 namespace host {
 
 std::unique_ptr<HostBbs> makehostbbs(const BbsIni& ini, int cancelfd, std::string* error) {
-    (void)cancelfd;
     if (!ini.underhost()) return nullptr;
     if (ini.hostroot.empty()) {
         if (error) *error = "[host] kind = " + ini.hostkind + " needs root = its directory";
         return nullptr;
     }
+    if (ini.hostkind == "enigma") return makeenigmabbs(ini, cancelfd, error);
     if (ini.hostkind == "mystic") return makemystic(ini, error);
     if (error) *error = "[host] kind = " + ini.hostkind + " is not supported by this build";
     return nullptr;

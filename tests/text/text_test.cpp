@@ -2,6 +2,7 @@
 // fixed-width field helpers, case-blind names, and the attribute as SGR for
 // each kind of terminal, the too-small message. Every table prints its input when a row fails.
 #include "bbsescapes.h"
+#include "casetable.h"
 #include "cp437.h"
 #include "field.h"
 #include "names.h"
@@ -123,6 +124,34 @@ TEST(Cp437, Utf8OfEveryLength) {
         std::string s = "x";
         text::appendutf8(s, c.u);
         EXPECT_EQ(s, "x" + c.utf8) << std::hex << "U+" << unsigned(c.u);
+    }
+}
+
+TEST(Cp437, Utf8TextBecomesWhatARecordMayHold) {
+    const TestCase<std::string, std::string> cases[] = {
+        {"Utrecht", "Utrecht"},
+        {"'s-Hertogenbosch \xC3\xA9\xC3\xBC\xC3\x9F", "'s-Hertogenbosch \x82\x81\xE1"},
+        {"New ENiGMA\xC2\xBD BBS", "New ENiGMA\xAB BBS"},
+        {"\xE2\x95\x94\xE2\x95\x90", "\xC9\xCD"}, // box drawing, 3 bytes each
+        {"x\xF0\x9F\x98\x80y", "x?y"},            // not in CP437
+        {"a\tb\nc\x1b[2J", "a?b?c?[2J"},          // control characters
+        {"\xC0\xAF\xE0\x80\xAF", "?????"},        // overlong forms
+        {"\xED\xA0\x80", "???"},                  // a surrogate
+        {"\xF4\x90\x80\x80", "????"},             // past U+10FFFF
+        {"ab\xC3", "ab?"},                        // cut off at the end
+        {"\xC3"
+         "A",
+         "?A"},             // cut off in the middle
+        {"\x80\xBF", "??"}, // stray continuation bytes
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        expectcase(text::fromutf8(c.input), c);
+    // Every typable byte survives the way out and back.
+    for (unsigned b = 0x20; b < 0x100; ++b) {
+        if (!text::typedbyte(text::glyph(static_cast<unsigned char>(b)))) continue;
+        const std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(text::fromutf8(text::toutf8(one)), one) << b;
     }
 }
 

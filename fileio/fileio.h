@@ -44,8 +44,11 @@ int rename(const char* from, const char* to);
 
 // A fault for tests: the nth seam call from now (1 = the next one) fails
 // with error, or the process is killed (SIGKILL) just before it, as by a
-// crash. The count goes on after the fault; only one fault is planned.
-enum class Fault { Fail, Stop };
+// crash, or (Short) a write there writes only the first half of its bytes
+// and the seam call after it fails with error, as a disk that fills up half
+// way (a call there that is no write just fails). The count goes on after
+// the fault; only one fault is planned.
+enum class Fault { Fail, Stop, Short };
 void planfault(std::uint64_t nth, Fault what, int error = 5 /* EIO */);
 void clearfault();
 // Seam calls made since the process started (or since the last reset).
@@ -117,9 +120,18 @@ std::string tempname(const std::string& path, long pid);
 void removestaletemps(const std::string& path);
 
 // Appends bytes to the file at path (openappend) under an exclusive flock
-// waited for at most the lock limit, in one write, synced. False with the
-// reason in *error.
+// waited for at most the lock limit, in one write, synced. An append that
+// cannot be written and synced whole (a full disk half way) is cut back to
+// the length the file had before it, still under the lock, so the file
+// never keeps a fragment. False with the reason in *error.
 bool appendlocked(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Renames from to to and syncs the directory, so the new name survives a
+// crash (both in one directory). False with the reason in *error.
+bool renamesynced(const std::string& from, const std::string& to, std::string* error = nullptr);
+// Removes path and syncs its directory. False with the reason in *error; a
+// missing file is no failure.
+bool removesynced(const std::string& path, std::string* error = nullptr);
 
 // Reads the whole of a regular file of at most maxbytes; false when it is
 // missing, not a regular file, larger, or cannot be read.

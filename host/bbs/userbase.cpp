@@ -210,6 +210,11 @@ std::int64_t UserBase::appendlocked(const User& in, std::string* error) {
     chunkcount = 0;
     if (!writesynced(fd, &in, recordsize, start)) {
         fileio::setsyserror(error, "cannot append to the user base");
+        // Part of a record (a disk full half way) is cut off again, still
+        // under the append lock: the file holds whole records only.
+        const int saved = errno;
+        if (fileio::ftruncate(fd, static_cast<off_t>(start)) == 0) fileio::fsync(fd);
+        errno = saved;
         return -1;
     }
     return static_cast<std::int64_t>(n);

@@ -271,6 +271,67 @@ TEST_F(NothingLost, AFailureAtEveryWriteLosesNothingAndIsLogged) {
     }
 }
 
+// Every line of orvanel.log is whole: a date, the node and the caller, and
+// its line end.
+void expectwholelines(const std::string& log, const std::string& where) {
+    if (log.empty()) return;
+    EXPECT_EQ(log.back(), '\n') << where << ": a torn line ends the log";
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t nl = log.find('\n', at);
+        if (nl == std::string::npos) nl = log.size();
+        const std::string line = log.substr(at, nl - at);
+        EXPECT_EQ(line.rfind("20", 0), 0u) << where << ": " << line;
+        EXPECT_NE(line.find(" node 1 caller \""), std::string::npos) << where << ": " << line;
+        at = nl + 1;
+    }
+}
+
+// A disk that fills up half way through any write: an append that cannot
+// be written whole leaves no fragment in ORVANEL.NEW or orvanel.log (the
+// block is kept as unsent instead), and the next caller's block follows the
+// last whole one.
+TEST_F(NothingLost, ADiskFullHalfWayThroughAnAppendLeavesNoFragment) {
+    const std::uint64_t calls = seamcallsofacleanrun();
+    ASSERT_EQ(run("New Caller", 1), 0);
+    const std::string block = state("New Caller").reportfile;
+    ASSERT_NE(block.find("User entered the following answers:"), std::string::npos);
+    std::size_t cutshort = 0;
+    for (std::uint64_t n = 1; n <= calls; ++n) {
+        const std::string where = "a disk full half way at call " + std::to_string(n);
+        fs::remove_all(bbs);
+        ASSERT_TRUE(makebbsdir(t, makeuser("Sysop")));
+        run("New Caller", 1, [n] { fileio::planfault(n, fileio::Fault::Short, ENOSPC); });
+        const State s = state("New Caller");
+        expectconsistent(s, where, false);
+        expectwholelines(s.log, where);
+        if (s.reportfile != block) {
+            EXPECT_EQ(s.reportfile, "") << where << ": a fragment in ORVANEL.NEW";
+            if (s.hasanswers) {
+                ASSERT_TRUE(keptas(s, false)) << where << ": the report block is lost";
+                for (const auto& k : s.unsent) {
+                    if (!k.message) {
+                        EXPECT_EQ(k.bytes, block) << where;
+                    }
+                }
+                ++cutshort;
+            }
+        }
+        ASSERT_EQ(run("Next Caller", 1), 0) << where;
+        const State after = state("Next Caller");
+        expectwholelines(after.log, "the run after " + where);
+        // Whole blocks only: this caller's (when it was written) and the next.
+        const std::string next = after.reportfile.substr(s.reportfile.size());
+        EXPECT_EQ(after.reportfile.substr(0, s.reportfile.size()), s.reportfile) << where;
+        EXPECT_EQ(next.rfind("\r\n\r\n* ", 0), 0u) << where << ": " << next;
+        EXPECT_EQ(next.find("User entered the following answers:"),
+                  next.rfind("User entered the following answers:"))
+            << where;
+    }
+    // The fault did reach the report's own append.
+    EXPECT_GE(cutshort, 1u);
+}
+
 // The sysop's program holding ORVANEL.NEW's lock: the door waits its limit
 // (on a virtual clock here), keeps the block and logs where.
 class HeldTooLong : public fileio::LockWaiter {

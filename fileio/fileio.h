@@ -141,7 +141,7 @@ bool readsmall(const std::string& path, std::size_t maxbytes, std::string& out,
 // ---- Lock waits. A wait for a lock another program holds is one blocking
 // call, ended by the time limit (a timer signal) or by a hang-up signal;
 // never a retry loop.
-enum class LockResult { Locked, TimedOut, Stopped, Failed };
+enum class LockResult { Locked, TimedOut, Stopped, Failed, Busy };
 // The time limit of every lock wait, 10 s unless set otherwise (tests).
 void setlocklimit(std::uint32_t ms);
 std::uint32_t locklimit();
@@ -150,8 +150,9 @@ std::uint32_t locklimit();
 void requeststop() noexcept;
 bool stoprequested() noexcept;
 // fcntl record lock (open file description locks where the system has
-// them) of type F_RDLCK or F_WRLCK on [start, start + len).
-LockResult lockrange(int fd, short type, off_t start, off_t len);
+// them) of type F_RDLCK or F_WRLCK on [start, start + len). Without wait a
+// held lock is not waited for: Busy.
+LockResult lockrange(int fd, short type, off_t start, off_t len, bool wait = true);
 void unlockrange(int fd, off_t start, off_t len);
 // A record lock held while the object lives: take() as lockrange, released
 // when it goes (or by release()). Release it before closing its fd.
@@ -161,14 +162,18 @@ class RangeLock {
     RangeLock(const RangeLock&) = delete;
     RangeLock& operator=(const RangeLock&) = delete;
     ~RangeLock() { release(); }
-    // False with "what: " and lockfailure's reason in *error.
+    // False with "what: " and lockfailure's reason in *error. Without wait
+    // a held lock is not waited for.
     bool take(int fd, short type, off_t start, off_t len, const std::string& what,
-              std::string* error = nullptr);
+              std::string* error = nullptr, bool wait = true);
     void release();
     bool held() const { return fd_ >= 0; }
+    // How the last take ended.
+    LockResult result() const { return result_; }
 
   private:
     int fd_ = -1;
+    LockResult result_ = LockResult::Failed;
     off_t start_ = 0, len_ = 0;
 };
 // flock(fd, LOCK_EX or LOCK_SH).

@@ -8,9 +8,13 @@ namespace host {
 
 bool CallerRecord::save(const User& mine, std::string* error) {
     if (!userchanged(base_, mine)) return true;
+    bool timedout = false;
     if (!users_.update(
-            number_, [&](User& current) { mergeuser(current, base_, mine); }, error))
+            number_, [&](User& current) { mergeuser(current, base_, mine); }, error, !waited_,
+            &timedout)) {
+        if (timedout) waited_ = true;
         return false;
+    }
     base_ = mine;
     return true;
 }

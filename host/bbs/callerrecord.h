@@ -23,13 +23,18 @@ class CallerRecord {
 
     // Writes what mine changed since base() into the record as it stands
     // now, read, merged, written and synced under the record's lock; base()
-    // then moves along to mine. False with the reason in *error.
+    // then moves along to mine. False with the reason in *error. The
+    // record's lock is waited for once in a run: after a wait that reached
+    // its limit, a later save takes the lock only when it is free.
     bool save(const User& mine, std::string* error = nullptr);
+    // A wait for the record's lock reached its limit in this run.
+    bool waited() const { return waited_; }
 
   private:
     UserBase& users_;
     std::uint32_t number_;
     User base_;
+    bool waited_ = false;
 };
 
 // Applies the pending records failed runs left in nodedir (see kept.h),

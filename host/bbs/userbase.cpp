@@ -60,9 +60,9 @@ bool UserBase::opened(std::string* error) const {
 }
 
 bool UserBase::lock(fileio::RangeLock& held, short type, std::uint64_t start, std::uint64_t len,
-                    std::string* error) {
+                    std::string* error, bool wait) {
     return held.take(fd, type, static_cast<off_t>(start), static_cast<off_t>(len),
-                     "cannot lock the user base", error);
+                     "cannot lock the user base", error, wait);
 }
 
 std::uint32_t UserBase::count() {
@@ -144,12 +144,16 @@ bool UserBase::write(std::uint32_t i, const User& in, std::string* error) {
     return true;
 }
 
-bool UserBase::update(std::uint32_t i, const std::function<void(User&)>& change,
-                      std::string* error) {
+bool UserBase::update(std::uint32_t i, const std::function<void(User&)>& change, std::string* error,
+                      bool wait, bool* timedout) {
+    if (timedout) *timedout = false;
     if (!opened(error)) return false;
     std::uint64_t start = std::uint64_t{i} * recordsize;
     fileio::RangeLock held;
-    if (!lock(held, F_WRLCK, start, recordsize, error)) return false;
+    if (!lock(held, F_WRLCK, start, recordsize, error, wait)) {
+        if (timedout) *timedout = held.result() == fileio::LockResult::TimedOut;
+        return false;
+    }
     chunkcount = 0;
     User u;
     std::size_t got = 0;

@@ -20,6 +20,7 @@
 #include "workstate.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -240,6 +241,70 @@ TEST_F(KeptStoreTest, APendingRecordOfAnEarlierRunOutlivesThisRunsSave) {
     ASSERT_TRUE(std::filesystem::exists(pending()));
     EXPECT_TRUE(applypending(users, nodedir, where));
     EXPECT_EQ(stored(1).level, 55);
+}
+
+// Another program holding users.dat's lock on the caller's record for
+// longer than the limit: one wait in the run (on a virtual clock), one log
+// line, the pending record up to date with the run's last copy; once the
+// lock is free, the next save writes without waiting.
+class CountingWaiter : public fileio::LockWaiter {
+  public:
+    int waits = 0;
+    std::uint64_t waitedms = 0;
+    fileio::LockResult wait(int (*)(void*), void*, std::uint32_t ms) override {
+        ++waits;
+        waitedms += ms;
+        return fileio::LockResult::TimedOut;
+    }
+};
+
+TEST_F(KeptStoreTest, AHeldRecordLockIsWaitedForOnceInARun) {
+    const int other = ::open(t.path("users.dat").c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = sizeof(User);
+    fl.l_len = sizeof(User);
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+    CountingWaiter waiter;
+    fileio::setlockwaiter(&waiter);
+
+    const User start = makeuser("Jane Doe");
+    CallerRecord record(users, 1, start);
+    BbsStore store(users, ini);
+    store.attach(record, where, nodedir);
+    User mine = start;
+    mine.level = 10;
+    EXPECT_EQ(store.saveuser(mine), 0); // the door's save
+    text::setfield(mine.city, "Zwolle");
+    std::string error;
+    EXPECT_FALSE(store.writeback(mine, &error)); // the host's at the end
+    EXPECT_NE(error.find("another program holds the lock"), std::string::npos) << error;
+    EXPECT_FALSE(store.writeback(mine, &error));
+    EXPECT_EQ(waiter.waits, 1);
+    EXPECT_EQ(waiter.waitedms, 10000u);
+    const auto lines = loglines();
+    ASSERT_EQ(lines.size(), 1u) << t.read("orvanel.log");
+    EXPECT_TRUE(contains(lines[0], "not written to users.dat")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "held the lock for 10 s")) << lines[0];
+    kept::Pending p;
+    ASSERT_TRUE(kept::readpending(pending(), p));
+    EXPECT_TRUE(same(p.mine, mine));
+    EXPECT_TRUE(same(p.base, start));
+    EXPECT_EQ(kept::pendingfiles(nodedir).size(), 1u);
+
+    // The other program lets go: written at once, the pending record gone.
+    fl.l_type = F_UNLCK;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+    EXPECT_TRUE(store.writeback(mine, &error)) << error;
+    fileio::setlockwaiter(nullptr);
+    ::close(other);
+    EXPECT_EQ(waiter.waits, 1);
+    EXPECT_EQ(stored(1).level, 10);
+    EXPECT_STREQ(stored(1).city, "Zwolle");
+    EXPECT_FALSE(std::filesystem::exists(pending()));
+    EXPECT_EQ(loglines().size(), 1u);
 }
 
 // A run whose record cannot be written back while an earlier run's pending

@@ -39,10 +39,23 @@ class CallerRecord {
 
 // Applies the pending records failed runs left in nodedir (see kept.h),
 // oldest first: each merged into users.dat and removed, or left for the
-// next run. Either way the sysop log says so. False when one was there and
-// could not be applied.
+// next run, or set aside when no record holds its caller. Either way the
+// sysop log says so. False when one was there and was not applied.
 bool applypending(UserBase& users, const std::string& nodedir, const kept::Context& where);
-// The same for the one pending record at path.
-bool applypendingfile(UserBase& users, const std::string& path, const kept::Context& where);
+
+// What became of one pending record.
+enum class PendingResult {
+    None,      // there is none at the path
+    Applied,   // merged into users.dat and removed
+    Left,      // cannot be read or written now: left where it is
+    Unmatched, // no record holds its caller: set aside (or left, without setaside)
+};
+// Applies the one pending record at path: only to a record that still holds
+// the caller the start copy names, at its number or else found by name;
+// a field that record changed since the start copy keeps what it has now
+// (mergeuserlater). With setaside, one whose caller no record holds is moved
+// to an unmatched name (kept.h).
+PendingResult applypendingfile(UserBase& users, const std::string& path, const kept::Context& where,
+                               bool setaside = true);
 
 } // namespace host

@@ -1,6 +1,7 @@
 #include "kept.h"
 
 #include "bbsini.h"
+#include "field.h"
 #include "fileio.h"
 
 #include <algorithm>
@@ -165,11 +166,13 @@ std::string pendingpath(const std::string& nodedir) {
     return joinpath(nodedir, "orvanel.pending");
 }
 
-std::vector<std::string> pendingfiles(const std::string& nodedir) {
+namespace {
+
+// The files of nodedir named base, base.2, base.3 ..., in that order.
+std::vector<std::string> numberedfiles(const std::string& nodedir, const std::string& base) {
     std::vector<std::pair<unsigned long, std::string>> found;
     DIR* d = ::opendir(nodedir.c_str());
     if (d == nullptr) return {};
-    const std::string base = "orvanel.pending";
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (name == base) {
@@ -190,11 +193,42 @@ std::vector<std::string> pendingfiles(const std::string& nodedir) {
     return paths;
 }
 
-std::string newpendingpath(const std::string& nodedir) {
-    std::string path = pendingpath(nodedir);
+// The first of first, first.2, first.3 ... that is not there.
+std::string freenumbered(const std::string& first) {
+    std::string path = first;
     for (unsigned n = 2; ::access(path.c_str(), F_OK) == 0 && n < 1000000; ++n)
-        path = pendingpath(nodedir) + "." + std::to_string(n);
+        path = first + "." + std::to_string(n);
     return path;
+}
+
+} // namespace
+
+std::vector<std::string> pendingfiles(const std::string& nodedir) {
+    return numberedfiles(nodedir, "orvanel.pending");
+}
+
+std::string newpendingpath(const std::string& nodedir) {
+    return freenumbered(pendingpath(nodedir));
+}
+
+std::string unmatchedpath(const std::string& nodedir) {
+    return joinpath(nodedir, "orvanel.unmatched");
+}
+
+std::vector<std::string> unmatchedfiles(const std::string& nodedir) {
+    return numberedfiles(nodedir, "orvanel.unmatched");
+}
+
+std::string setaside(const std::string& path, std::string* error) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string to = freenumbered(unmatchedpath(dir));
+    if (!fileio::renamesynced(path, to, error)) return "";
+    return to;
+}
+
+std::string Pending::name() const {
+    return std::string(text::fieldtext(base.name));
 }
 
 bool writepending(const std::string& path, const Pending& p, std::string* error) {

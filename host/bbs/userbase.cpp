@@ -146,6 +146,17 @@ bool UserBase::write(std::uint32_t i, const User& in, std::string* error) {
 
 bool UserBase::update(std::uint32_t i, const std::function<void(User&)>& change, std::string* error,
                       bool wait, bool* timedout) {
+    return updateif(
+        i,
+        [&](User& u) {
+            change(u);
+            return true;
+        },
+        error, wait, timedout);
+}
+
+bool UserBase::updateif(std::uint32_t i, const std::function<bool(User&)>& change,
+                        std::string* error, bool wait, bool* timedout) {
     if (timedout) *timedout = false;
     if (!opened(error)) return false;
     std::uint64_t start = std::uint64_t{i} * recordsize;
@@ -160,7 +171,7 @@ bool UserBase::update(std::uint32_t i, const std::function<void(User&)>& change,
     if (!fileio::preadall(fd, &u, recordsize, static_cast<off_t>(start), got))
         return fileio::setsyserror(error, "cannot read the user base");
     if (got != recordsize) return norecord(error, i);
-    change(u);
+    if (!change(u)) return true;
     if (!writesynced(fd, &u, recordsize, start))
         return fileio::setsyserror(error, "cannot write the user base");
     return true;

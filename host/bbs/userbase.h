@@ -69,6 +69,10 @@ class UserBase {
     // update fails at once); *timedout tells a wait that reached its limit.
     bool update(std::uint32_t i, const std::function<void(User&)>& change,
                 std::string* error = nullptr, bool wait = true, bool* timedout = nullptr);
+    // As update, but change says whether to write: false leaves the
+    // record as it is (nothing is written).
+    bool updateif(std::uint32_t i, const std::function<bool(User&)>& change,
+                  std::string* error = nullptr, bool wait = true, bool* timedout = nullptr);
     // Appends a record and returns its number, or -1. Two appenders never
     // get the same number.
     std::int64_t append(const User& in, std::string* error = nullptr);

@@ -51,6 +51,9 @@ std::vector<KeptFinding> keptfindings(const std::string& dir, const BbsIni& ini,
 
     for (const std::string& nodedir : nodedirs(dir)) {
         const std::string node = name(nodedir);
+        // Those set aside before this look; one this repair sets aside is
+        // named by its own finding.
+        const std::vector<std::string> setaside = kept::unmatchedfiles(nodedir);
         for (const std::string& pending : kept::pendingfiles(nodedir)) {
             const std::string shown = node + "/" + name(pending);
             kept::Pending p;
@@ -59,17 +62,50 @@ std::vector<KeptFinding> keptfindings(const std::string& dir, const BbsIni& ini,
                 findings.push_back({shown + ": " + error, false, "mend or remove it by hand"});
                 continue;
             }
-            const std::string what =
-                shown + ": changes to user " + std::to_string(p.record) + " not yet in users.dat";
+            const std::string what = shown + ": changes to \"" + p.name() + "\" (user " +
+                                     std::to_string(p.record) + ") not yet in users.dat";
             if (!repair) {
                 findings.push_back({what, false, ""});
                 continue;
             }
             UserBase users;
-            if (users.open(joinpath(dir, "users.dat")) && applypendingfile(users, pending, where))
+            const PendingResult r = users.open(joinpath(dir, "users.dat"))
+                                        ? applypendingfile(users, pending, where)
+                                        : PendingResult::Left;
+            if (r == PendingResult::Applied)
                 findings.push_back({what, true, "applied"});
+            else if (r == PendingResult::Unmatched)
+                findings.push_back(
+                    {what, false, "no record holds this caller: set aside (see orvanel.log)"});
             else
                 findings.push_back({what, false, "cannot be applied (see orvanel.log)"});
+        }
+        // Set aside by a run or a repair: no record held the caller then.
+        for (const std::string& aside : setaside) {
+            const std::string shown = node + "/" + name(aside);
+            kept::Pending p;
+            std::string error;
+            if (!kept::readpending(aside, p, &error)) {
+                findings.push_back({shown + ": " + error, false, "mend or remove it by hand"});
+                continue;
+            }
+            const std::string what = shown + ": changes to \"" + p.name() + "\" (user " +
+                                     std::to_string(p.record) +
+                                     ") that no record of users.dat holds";
+            if (!repair) {
+                findings.push_back({what, false, ""});
+                continue;
+            }
+            UserBase users;
+            const PendingResult r = users.open(joinpath(dir, "users.dat"))
+                                        ? applypendingfile(users, aside, where, false)
+                                        : PendingResult::Left;
+            if (r == PendingResult::Applied)
+                findings.push_back({what, true, "applied"});
+            else
+                findings.push_back(
+                    {what, false,
+                     "restore the caller's record and repair again, or remove the file"});
         }
     }
 

@@ -70,7 +70,8 @@ class KeptCheck : public ::testing::Test {
 TEST_F(KeptCheck, ShowsWhatIsKeptAndLeavesItWithoutRepair) {
     const auto findings = orvbbs::keptfindings(dir, ini, false);
     ASSERT_EQ(findings.size(), 3u);
-    EXPECT_EQ(findings[0].what, "node2/orvanel.pending: changes to user 1 not yet in users.dat");
+    EXPECT_EQ(findings[0].what,
+              "node2/orvanel.pending: changes to \"Jane Doe\" (user 1) not yet in users.dat");
     EXPECT_NE(findings[1].what.find("message \"New-User Answers\" to Sysop in area 1 not sent "
                                     "(the caller's record could not be saved)"),
               std::string::npos)
@@ -122,6 +123,45 @@ TEST_F(KeptCheck, AMessageForAnAreaThatIsGoneStaysKept) {
     EXPECT_EQ(findings[1].how, "still not sent (message area 1 is not configured)");
     EXPECT_TRUE(findings[2].repaired);
     EXPECT_EQ(kept::listunsent(dir).size(), 1u);
+}
+
+// A pending record whose caller no record holds any more (users.dat from
+// an older backup gave the number to another caller): check shows it,
+// repair touches nobody else's record and sets it aside; once the caller's
+// record is back, the next repair applies it by name.
+TEST_F(KeptCheck, APendingRecordOfACallerWhoIsGoneIsSetAsideAndShown) {
+    {
+        UserBase ub;
+        ASSERT_TRUE(ub.open(dir + "/users.dat"));
+        ASSERT_TRUE(ub.write(1, makeuser("Bob Smith")));
+    }
+    auto findings = orvbbs::keptfindings(dir, ini, true);
+    ASSERT_EQ(findings.size(), 3u);
+    EXPECT_FALSE(findings[0].repaired);
+    EXPECT_EQ(findings[0].how, "no record holds this caller: set aside (see orvanel.log)");
+    UserBase ub;
+    ASSERT_TRUE(ub.open(dir + "/users.dat"));
+    User u;
+    ASSERT_TRUE(ub.read(1, u));
+    EXPECT_STREQ(u.name, "Bob Smith");
+    EXPECT_STREQ(u.city, "");
+
+    findings = orvbbs::keptfindings(dir, ini, false);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].what, "node2/orvanel.unmatched: changes to \"Jane Doe\" (user 1) that "
+                                "no record of users.dat holds");
+    findings = orvbbs::keptfindings(dir, ini, true);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_FALSE(findings[0].repaired);
+    EXPECT_TRUE(fs::exists(dir + "/node2/orvanel.unmatched"));
+
+    ASSERT_EQ(ub.append(makeuser("Jane Doe")), 2);
+    findings = orvbbs::keptfindings(dir, ini, true);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_TRUE(findings[0].repaired);
+    ASSERT_TRUE(ub.read(2, u));
+    EXPECT_STREQ(u.city, "Zwolle");
+    EXPECT_TRUE(orvbbs::keptfindings(dir, ini, false).empty());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace host {
 
@@ -21,6 +22,7 @@ namespace {
 constexpr char pendingmagic[8] = {'O', 'R', 'V', 'P', 'E', 'N', 'D', '1'};
 constexpr std::size_t pendingsize = sizeof pendingmagic + 8 + 2 * sizeof(User);
 constexpr const char* unsentprefix = "orvanel-unsent-";
+constexpr const char* sendingprefix = "orvanel-sending-";
 std::atomic<unsigned> sequence{0};
 
 // A header value on one line: line ends and other control bytes become
@@ -144,13 +146,15 @@ bool read(const std::string& path, Unsent& out, std::string* error) {
     return true;
 }
 
-std::vector<std::string> listunsent(const std::string& bbsdir) {
+namespace {
+
+std::vector<std::string> listkept(const std::string& bbsdir, const std::string& prefix) {
     std::vector<std::string> names;
     DIR* d = ::opendir(bbsdir.c_str());
     if (d == nullptr) return names;
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (name.rfind(unsentprefix, 0) == 0 && name.size() > 4 &&
+        if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 4 &&
             name.compare(name.size() - 4, 4, ".txt") == 0)
             names.push_back(name);
     }
@@ -160,6 +164,42 @@ std::vector<std::string> listunsent(const std::string& bbsdir) {
     for (auto& n : names)
         n = joinpath(bbsdir, n);
     return names;
+}
+
+// The part of a kept file's name after its prefix, without ".txt".
+std::string stemof(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (const char* prefix : {unsentprefix, sendingprefix})
+        if (name.rfind(prefix, 0) == 0) name = name.substr(std::strlen(prefix));
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+        name.resize(name.size() - 4);
+    return name;
+}
+
+} // namespace
+
+std::vector<std::string> listunsent(const std::string& bbsdir) {
+    return listkept(bbsdir, unsentprefix);
+}
+
+std::vector<std::string> listsending(const std::string& bbsdir) {
+    return listkept(bbsdir, sendingprefix);
+}
+
+std::string sendingpath(const std::string& unsentpath) {
+    const std::size_t slash = unsentpath.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : unsentpath.substr(0, slash);
+    return joinpath(dir, sendingprefix + stemof(unsentpath) + ".txt");
+}
+
+std::string sentid(const std::string& path, const Unsent& u) {
+    char crc[16];
+    std::snprintf(
+        crc, sizeof crc, "%08lx",
+        static_cast<unsigned long>(::crc32(0L, reinterpret_cast<const Bytef*>(u.bytes.data()),
+                                           static_cast<uInt>(u.bytes.size()))));
+    return "ORVANEL " + stemof(path) + " " + crc;
 }
 
 std::string pendingpath(const std::string& nodedir) {

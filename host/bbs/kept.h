@@ -55,6 +55,14 @@ std::string keep(const Context& where, const Unsent& u, std::string* error = nul
 bool read(const std::string& path, Unsent& out, std::string* error = nullptr);
 // The unsent files of dir, oldest first (full paths).
 std::vector<std::string> listunsent(const std::string& bbsdir);
+// An unsent file that orvbbs check --repair is sending is renamed first
+// (synced) to orvanel-sending-...txt, and removed once sent: one found so
+// was being sent when a repair stopped, and may have been sent.
+std::string sendingpath(const std::string& unsentpath);
+std::vector<std::string> listsending(const std::string& bbsdir);
+// What marks a kept file's message in the message base (its MSGID
+// subfield): "ORVANEL", the file's stamp and the CRC of its bytes.
+std::string sentid(const std::string& path, const Unsent& u);
 
 // A caller's record that could not be written back: its number, the copy
 // the run started from and the run's copy, so the run's changes can still

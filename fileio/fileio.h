@@ -45,8 +45,11 @@ int rename(const char* from, const char* to);
 
 // A fault for tests: the nth seam call from now (1 = the next one) fails
 // with error, or the process is killed (SIGKILL) just before it, as by a
-// crash. The count goes on after the fault; only one fault is planned.
-enum class Fault { Fail, Stop };
+// crash, or (Short) a write there writes only the first half of its bytes
+// and the seam call after it fails with error, as a disk that fills up half
+// way (a call there that is no write just fails). The count goes on after
+// the fault; only one fault is planned.
+enum class Fault { Fail, Stop, Short };
 void planfault(std::uint64_t nth, Fault what, int error = 5 /* EIO */);
 void clearfault();
 // Seam calls made since the process started (or since the last reset).
@@ -118,8 +121,10 @@ std::string tempname(const std::string& path, long pid);
 void removestaletemps(const std::string& path);
 
 // Appends bytes to the file at path (openappend) under an exclusive flock
-// waited for at most the lock limit, in one write, synced. False with the
-// reason in *error.
+// waited for at most the lock limit, in one write, synced. An append that
+// cannot be written and synced whole (a full disk half way) is cut back to
+// the length the file had before it, still under the lock, so the file
+// never keeps a fragment. False with the reason in *error.
 bool appendlocked(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // Rewrites the file at path under an exclusive flock of path.lock (made
@@ -130,6 +135,12 @@ bool appendlocked(const std::string& path, std::string_view bytes, std::string* 
 bool rewritelocked(const std::string& path,
                    const std::function<std::string(std::string_view)>& edit,
                    std::string* error = nullptr);
+// Renames from to to and syncs the directory, so the new name survives a
+// crash (both in one directory). False with the reason in *error.
+bool renamesynced(const std::string& from, const std::string& to, std::string* error = nullptr);
+// Removes path and syncs its directory. False with the reason in *error; a
+// missing file is no failure.
+bool removesynced(const std::string& path, std::string* error = nullptr);
 
 // Reads the whole of a regular file of at most maxbytes; false when it is
 // missing, not a regular file, larger, or cannot be read.
@@ -139,7 +150,7 @@ bool readsmall(const std::string& path, std::size_t maxbytes, std::string& out,
 // ---- Lock waits. A wait for a lock another program holds is one blocking
 // call, ended by the time limit (a timer signal) or by a hang-up signal;
 // never a retry loop.
-enum class LockResult { Locked, TimedOut, Stopped, Failed };
+enum class LockResult { Locked, TimedOut, Stopped, Failed, Busy };
 // The time limit of every lock wait, 10 s unless set otherwise (tests).
 void setlocklimit(std::uint32_t ms);
 std::uint32_t locklimit();
@@ -148,8 +159,9 @@ std::uint32_t locklimit();
 void requeststop() noexcept;
 bool stoprequested() noexcept;
 // fcntl record lock (open file description locks where the system has
-// them) of type F_RDLCK or F_WRLCK on [start, start + len).
-LockResult lockrange(int fd, short type, off_t start, off_t len);
+// them) of type F_RDLCK or F_WRLCK on [start, start + len). Without wait a
+// held lock is not waited for: Busy.
+LockResult lockrange(int fd, short type, off_t start, off_t len, bool wait = true);
 void unlockrange(int fd, off_t start, off_t len);
 // A record lock held while the object lives: take() as lockrange, released
 // when it goes (or by release()). Release it before closing its fd.
@@ -159,14 +171,18 @@ class RangeLock {
     RangeLock(const RangeLock&) = delete;
     RangeLock& operator=(const RangeLock&) = delete;
     ~RangeLock() { release(); }
-    // False with "what: " and lockfailure's reason in *error.
+    // False with "what: " and lockfailure's reason in *error. Without wait
+    // a held lock is not waited for.
     bool take(int fd, short type, off_t start, off_t len, const std::string& what,
-              std::string* error = nullptr);
+              std::string* error = nullptr, bool wait = true);
     void release();
     bool held() const { return fd_ >= 0; }
+    // How the last take ended.
+    LockResult result() const { return result_; }
 
   private:
     int fd_ = -1;
+    LockResult result_ = LockResult::Failed;
     off_t start_ = 0, len_ = 0;
 };
 // flock(fd, LOCK_EX or LOCK_SH).

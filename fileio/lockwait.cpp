@@ -171,7 +171,7 @@ void setlockwaiter(LockWaiter* w) {
     waiter = w;
 }
 
-LockResult lockrange(int fd, short type, off_t start, off_t len) {
+LockResult lockrange(int fd, short type, off_t start, off_t len, bool wait) {
     RangeRequest r{fd, {}};
     r.fl.l_type = type;
     r.fl.l_whence = SEEK_SET;
@@ -181,6 +181,7 @@ LockResult lockrange(int fd, short type, off_t start, off_t len) {
     while (::fcntl(fd, cmd_setlk, &r.fl) != 0) {
         if (errno == EINTR) continue;
         if (!busy(errno)) return LockResult::Failed;
+        if (!wait) return LockResult::Busy;
         return waitfor(blockingrange, &r);
     }
     return LockResult::Locked;
@@ -196,9 +197,10 @@ void unlockrange(int fd, off_t start, off_t len) {
 }
 
 bool RangeLock::take(int fd, short type, off_t start, off_t len, const std::string& what,
-                     std::string* error) {
+                     std::string* error, bool wait) {
     release();
-    const LockResult r = lockrange(fd, type, start, len);
+    const LockResult r = lockrange(fd, type, start, len, wait);
+    result_ = r;
     if (r != LockResult::Locked) return seterror(error, what + ": " + lockfailure(r));
     fd_ = fd;
     start_ = start;
@@ -232,6 +234,7 @@ std::string lockfailure(LockResult r) {
     case LockResult::TimedOut:
         return "another program held the lock for " + std::to_string(limitms.load() / 1000) + " s";
     case LockResult::Stopped: return "the run was ended while waiting for a lock";
+    case LockResult::Busy: return "another program holds the lock";
     case LockResult::Failed: break;
     }
     return "cannot lock: " + errnotext();

@@ -223,14 +223,45 @@ bool appendlocked(const std::string& path, std::string_view bytes, std::string* 
         ::close(fd);
         return false;
     }
+    // Every appender holds the lock, so the length now is where this block
+    // begins.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        setsyserror(error, "cannot read the size of " + path);
+        ::close(fd);
+        return false;
+    }
     // One write carries the whole block; writeall only finishes a write
     // the kernel cut short, still under the lock.
     std::string why;
     bool ok = writeall(fd, bytes.data(), bytes.size()) || setsyserror(&why, "cannot write " + path);
     if (ok && fsync(fd) != 0) ok = setsyserror(&why, "cannot sync " + path);
-    // Closing the file releases the lock.
-    if (!closefd(fd) && ok) ok = setsyserror(&why, "cannot write " + path);
-    return ok || seterror(error, why);
+    if (!ok) {
+        // What reached the file is no whole block: it goes, so the block
+        // kept elsewhere is the only copy and the next one does not follow
+        // a fragment.
+        if (ftruncate(fd, st.st_size) != 0 || fsync(fd) != 0)
+            why += "; " + path + " keeps a part of it (cannot cut it back: " + errnotext() + ")";
+        ::close(fd);
+        return seterror(error, why);
+    }
+    // The block is written and synced: a close that reports an error now
+    // loses nothing of it. Closing the file releases the lock.
+    closefd(fd);
+    return true;
+}
+
+bool renamesynced(const std::string& from, const std::string& to, std::string* error) {
+    if (rename(from.c_str(), to.c_str()) != 0) return setsyserror(error, "cannot rename " + from);
+    if (!syncdir(to)) return setsyserror(error, "cannot sync the directory of " + to);
+    return true;
+}
+
+bool removesynced(const std::string& path, std::string* error) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return setsyserror(error, "cannot remove " + path);
+    if (!syncdir(path)) return setsyserror(error, "cannot sync the directory of " + path);
+    return true;
 }
 
 bool readsmall(const std::string& path, std::size_t maxbytes, std::string& out,

@@ -19,18 +19,32 @@ std::atomic<std::uint64_t> faultat{0}; // 0: none
 std::atomic<int> faultkind{0};
 std::atomic<int> faulterror{EIO};
 
-// True when this call is the planned one and it is to fail; a planned stop
-// ends the process here.
-bool faulted() {
+enum class Hit { None, Fail, Short };
+
+// What the planned fault does to this call; a planned stop ends the
+// process here.
+Hit faulted() {
     const std::uint64_t n = ++calls;
     const std::uint64_t at = faultat.load();
-    if (at == 0 || n != at) return false;
-    if (static_cast<Fault>(faultkind.load()) == Fault::Stop) {
+    if (at == 0 || n != at) return Hit::None;
+    const auto kind = static_cast<Fault>(faultkind.load());
+    if (kind == Fault::Stop) {
         ::kill(::getpid(), SIGKILL);
         ::_exit(137);
     }
+    if (kind == Fault::Short) {
+        // The disk is full after this write's first half: the next call fails.
+        faultkind = static_cast<int>(Fault::Fail);
+        faultat = n + 1;
+        return Hit::Short;
+    }
     errno = faulterror.load();
-    return true;
+    return Hit::Fail;
+}
+
+// The part of n bytes a short write writes.
+std::size_t half(std::size_t n) {
+    return n > 1 ? n / 2 : n;
 }
 
 } // namespace
@@ -55,27 +69,40 @@ void resetseamcalls() {
 }
 
 ssize_t write(int fd, const void* bytes, std::size_t n) {
-    if (faulted()) return -1;
-    return ::write(fd, bytes, n);
+    const Hit hit = faulted();
+    if (hit == Hit::Fail) return -1;
+    return ::write(fd, bytes, hit == Hit::Short ? half(n) : n);
 }
 
 ssize_t pwrite(int fd, const void* bytes, std::size_t n, off_t at) {
-    if (faulted()) return -1;
-    return ::pwrite(fd, bytes, n, at);
+    const Hit hit = faulted();
+    if (hit == Hit::Fail) return -1;
+    return ::pwrite(fd, bytes, hit == Hit::Short ? half(n) : n, at);
+}
+
+// A call that writes nothing fails where a short write would be.
+bool fails() {
+    const Hit hit = faulted();
+    if (hit == Hit::None) return false;
+    if (hit == Hit::Short) {
+        clearfault();
+        errno = faulterror.load();
+    }
+    return true;
 }
 
 int fsync(int fd) {
-    if (faulted()) return -1;
+    if (fails()) return -1;
     return ::fsync(fd);
 }
 
 int ftruncate(int fd, off_t size) {
-    if (faulted()) return -1;
+    if (fails()) return -1;
     return ::ftruncate(fd, size);
 }
 
 int close(int fd) {
-    if (faulted()) {
+    if (fails()) {
         // The descriptor is gone all the same, as after a close that
         // reports a delayed write error.
         const int saved = errno;
@@ -87,7 +114,7 @@ int close(int fd) {
 }
 
 int rename(const char* from, const char* to) {
-    if (faulted()) return -1;
+    if (fails()) return -1;
     return ::rename(from, to);
 }
 

@@ -33,6 +33,7 @@ void BbsStore::attach(CallerRecord& record, const kept::Context& where,
     where_ = where;
     nodedir_ = nodedir;
     ownpending_.clear();
+    failuresaid_ = false;
 }
 
 void BbsStore::log(std::string_view what) {
@@ -104,6 +105,7 @@ bool BbsStore::writeback(const User& mine, std::string* error) {
         // waits for applypending.
         if (!ownpending_.empty()) ::unlink(ownpending_.c_str());
         ownpending_.clear();
+        failuresaid_ = false;
         return true;
     }
     std::string why;
@@ -114,6 +116,11 @@ bool BbsStore::writeback(const User& mine, std::string* error) {
                                     kept::Pending{record_->number(), record_->base(), mine}, &why);
         if (!keptit) ownpending_.clear();
     }
+    // One line per run: a later try that fails again only brings the
+    // pending record up to date, unless the record cannot be kept.
+    const bool said = failuresaid_;
+    failuresaid_ = keptit;
+    if (said && keptit) return fileio::seterror(error, failed);
     kept::log(where_, "caller's record " + std::to_string(record_->number()) +
                           " not written to users.dat (" + failed + "); " +
                           kept::wherekept(

@@ -63,8 +63,10 @@ class BbsStore : public HostStore {
     void log(std::string_view what) override;
 
     // Writes the run's record back (as saveuser); when it cannot, the
-    // changes are kept in the node's pending record and logged. A pending
-    // record of this node is removed once everything is written. False with
+    // changes are kept in the node's pending record and logged, once in a
+    // run (a later failure brings that pending record up to date without
+    // another line). A pending record of this node is removed once
+    // everything is written. False with
     // the reason in *error.
     bool writeback(const User& mine, std::string* error = nullptr);
 
@@ -77,7 +79,8 @@ class BbsStore : public HostStore {
     CallerRecord* record_ = nullptr;
     kept::Context where_;
     std::string nodedir_;
-    std::string ownpending_; // the pending record this run wrote, if any
+    std::string ownpending_;   // the pending record this run wrote, if any
+    bool failuresaid_ = false; // the log says the record is kept there
 };
 
 // The usercount the door is given for a user base of records records (the

@@ -285,6 +285,7 @@ std::uint32_t post(const std::string& base, const Post& msg, std::string* error)
     addsubfield(subfields, sub_sendername, msg.from);
     addsubfield(subfields, sub_receivername, msg.to);
     addsubfield(subfields, sub_subject, msg.subject);
+    if (!msg.msgid.empty()) addsubfield(subfields, sub_msgid, msg.msgid);
 
     const std::uint32_t when = localstamp(msg.when ? msg.when : std::time(nullptr));
     const std::uint32_t attribute =
@@ -293,7 +294,8 @@ std::uint32_t post(const std::string& base, const Post& msg, std::string* error)
     head[0] = 'J', head[1] = 'A', head[2] = 'M', head[3] = 0;
     put16(head + 4, 1);
     put32(head + 8, static_cast<std::uint32_t>(subfields.size()));
-    put32(head + 16, none); // no MSGID
+    // The MSGID's CRC, its letters lowered as JAM's readers do.
+    put32(head + 16, msg.msgid.empty() ? none : namecrc(msg.msgid.substr(0, subfieldmax)));
     put32(head + 20, none); // no REPLY
     put32(head + 36, when);
     put32(head + 44, when);

@@ -40,6 +40,7 @@ std::string attributenames(std::uint32_t attribute);
 
 inline constexpr std::uint16_t sub_sendername = 2;
 inline constexpr std::uint16_t sub_receivername = 3;
+inline constexpr std::uint16_t sub_msgid = 4;
 inline constexpr std::uint16_t sub_subject = 6;
 
 // The JAM CRC-32: zlib's CRC-32 without the final inversion.
@@ -54,6 +55,7 @@ struct Post {
     std::string text; // line ends as given; stored with CR line ends
     bool isprivate = false;
     std::time_t when = 0; // 0: now
+    std::string msgid;    // a MSGID subfield (and the header's MSGIDcrc) when not empty
 };
 
 struct Subfield {

@@ -1,6 +1,7 @@
 #include "kept.h"
 
 #include "bbsini.h"
+#include "field.h"
 #include "fileio.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace host {
 
@@ -20,6 +22,7 @@ namespace {
 constexpr char pendingmagic[8] = {'O', 'R', 'V', 'P', 'E', 'N', 'D', '1'};
 constexpr std::size_t pendingsize = sizeof pendingmagic + 8 + 2 * sizeof(User);
 constexpr const char* unsentprefix = "orvanel-unsent-";
+constexpr const char* sendingprefix = "orvanel-sending-";
 std::atomic<unsigned> sequence{0};
 
 // A header value on one line: line ends and other control bytes become
@@ -143,13 +146,15 @@ bool read(const std::string& path, Unsent& out, std::string* error) {
     return true;
 }
 
-std::vector<std::string> listunsent(const std::string& bbsdir) {
+namespace {
+
+std::vector<std::string> listkept(const std::string& bbsdir, const std::string& prefix) {
     std::vector<std::string> names;
     DIR* d = ::opendir(bbsdir.c_str());
     if (d == nullptr) return names;
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (name.rfind(unsentprefix, 0) == 0 && name.size() > 4 &&
+        if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 4 &&
             name.compare(name.size() - 4, 4, ".txt") == 0)
             names.push_back(name);
     }
@@ -161,15 +166,53 @@ std::vector<std::string> listunsent(const std::string& bbsdir) {
     return names;
 }
 
+// The part of a kept file's name after its prefix, without ".txt".
+std::string stemof(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (const char* prefix : {unsentprefix, sendingprefix})
+        if (name.rfind(prefix, 0) == 0) name = name.substr(std::strlen(prefix));
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+        name.resize(name.size() - 4);
+    return name;
+}
+
+} // namespace
+
+std::vector<std::string> listunsent(const std::string& bbsdir) {
+    return listkept(bbsdir, unsentprefix);
+}
+
+std::vector<std::string> listsending(const std::string& bbsdir) {
+    return listkept(bbsdir, sendingprefix);
+}
+
+std::string sendingpath(const std::string& unsentpath) {
+    const std::size_t slash = unsentpath.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : unsentpath.substr(0, slash);
+    return joinpath(dir, sendingprefix + stemof(unsentpath) + ".txt");
+}
+
+std::string sentid(const std::string& path, const Unsent& u) {
+    char crc[16];
+    std::snprintf(
+        crc, sizeof crc, "%08lx",
+        static_cast<unsigned long>(::crc32(0L, reinterpret_cast<const Bytef*>(u.bytes.data()),
+                                           static_cast<uInt>(u.bytes.size()))));
+    return "ORVANEL " + stemof(path) + " " + crc;
+}
+
 std::string pendingpath(const std::string& nodedir) {
     return joinpath(nodedir, "orvanel.pending");
 }
 
-std::vector<std::string> pendingfiles(const std::string& nodedir) {
+namespace {
+
+// The files of nodedir named base, base.2, base.3 ..., in that order.
+std::vector<std::string> numberedfiles(const std::string& nodedir, const std::string& base) {
     std::vector<std::pair<unsigned long, std::string>> found;
     DIR* d = ::opendir(nodedir.c_str());
     if (d == nullptr) return {};
-    const std::string base = "orvanel.pending";
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (name == base) {
@@ -190,11 +233,42 @@ std::vector<std::string> pendingfiles(const std::string& nodedir) {
     return paths;
 }
 
-std::string newpendingpath(const std::string& nodedir) {
-    std::string path = pendingpath(nodedir);
+// The first of first, first.2, first.3 ... that is not there.
+std::string freenumbered(const std::string& first) {
+    std::string path = first;
     for (unsigned n = 2; ::access(path.c_str(), F_OK) == 0 && n < 1000000; ++n)
-        path = pendingpath(nodedir) + "." + std::to_string(n);
+        path = first + "." + std::to_string(n);
     return path;
+}
+
+} // namespace
+
+std::vector<std::string> pendingfiles(const std::string& nodedir) {
+    return numberedfiles(nodedir, "orvanel.pending");
+}
+
+std::string newpendingpath(const std::string& nodedir) {
+    return freenumbered(pendingpath(nodedir));
+}
+
+std::string unmatchedpath(const std::string& nodedir) {
+    return joinpath(nodedir, "orvanel.unmatched");
+}
+
+std::vector<std::string> unmatchedfiles(const std::string& nodedir) {
+    return numberedfiles(nodedir, "orvanel.unmatched");
+}
+
+std::string setaside(const std::string& path, std::string* error) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string to = freenumbered(unmatchedpath(dir));
+    if (!fileio::renamesynced(path, to, error)) return "";
+    return to;
+}
+
+std::string Pending::name() const {
+    return std::string(text::fieldtext(base.name));
 }
 
 bool writepending(const std::string& path, const Pending& p, std::string* error) {

@@ -55,13 +55,24 @@ std::string keep(const Context& where, const Unsent& u, std::string* error = nul
 bool read(const std::string& path, Unsent& out, std::string* error = nullptr);
 // The unsent files of dir, oldest first (full paths).
 std::vector<std::string> listunsent(const std::string& bbsdir);
+// An unsent file that orvbbs check --repair is sending is renamed first
+// (synced) to orvanel-sending-...txt, and removed once sent: one found so
+// was being sent when a repair stopped, and may have been sent.
+std::string sendingpath(const std::string& unsentpath);
+std::vector<std::string> listsending(const std::string& bbsdir);
+// What marks a kept file's message in the message base (its MSGID
+// subfield): "ORVANEL", the file's stamp and the CRC of its bytes.
+std::string sentid(const std::string& path, const Unsent& u);
 
 // A caller's record that could not be written back: its number, the copy
 // the run started from and the run's copy, so the run's changes can still
-// be merged in later (usermerge.h).
+// be merged in later (usermerge.h). The start copy names the caller: the
+// changes go only to a record that still holds that name.
 struct Pending {
     std::uint32_t record = 0;
     User base{}, mine{};
+    // The caller's name, from the start copy.
+    std::string name() const;
 };
 std::string pendingpath(const std::string& nodedir); // nodedir/orvanel.pending
 // The pending records of nodedir, oldest first: orvanel.pending, then
@@ -72,6 +83,15 @@ std::vector<std::string> pendingfiles(const std::string& nodedir);
 // A name for a new pending record in nodedir that no other one has.
 std::string newpendingpath(const std::string& nodedir);
 bool writepending(const std::string& path, const Pending& p, std::string* error = nullptr);
+// Pending records whose caller no record of users.dat holds any more (the
+// file restored from an older copy, or packed): set aside for the sysop as
+// nodedir/orvanel.unmatched, .unmatched.2 and so on, oldest first, so runs
+// on the node do not try them again. orvbbs check shows them.
+std::string unmatchedpath(const std::string& nodedir);
+std::vector<std::string> unmatchedfiles(const std::string& nodedir);
+// Moves the pending record at path to a free unmatched name in its
+// directory (synced); that name, or "" with the reason in *error.
+std::string setaside(const std::string& path, std::string* error = nullptr);
 // False when there is none (*error empty) or it cannot be read or is damaged.
 bool readpending(const std::string& path, Pending& out, std::string* error = nullptr);
 

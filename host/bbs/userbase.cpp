@@ -60,9 +60,9 @@ bool UserBase::opened(std::string* error) const {
 }
 
 bool UserBase::lock(fileio::RangeLock& held, short type, std::uint64_t start, std::uint64_t len,
-                    std::string* error) {
+                    std::string* error, bool wait) {
     return held.take(fd, type, static_cast<off_t>(start), static_cast<off_t>(len),
-                     "cannot lock the user base", error);
+                     "cannot lock the user base", error, wait);
 }
 
 std::uint32_t UserBase::count() {
@@ -144,19 +144,34 @@ bool UserBase::write(std::uint32_t i, const User& in, std::string* error) {
     return true;
 }
 
-bool UserBase::update(std::uint32_t i, const std::function<void(User&)>& change,
-                      std::string* error) {
+bool UserBase::update(std::uint32_t i, const std::function<void(User&)>& change, std::string* error,
+                      bool wait, bool* timedout) {
+    return updateif(
+        i,
+        [&](User& u) {
+            change(u);
+            return true;
+        },
+        error, wait, timedout);
+}
+
+bool UserBase::updateif(std::uint32_t i, const std::function<bool(User&)>& change,
+                        std::string* error, bool wait, bool* timedout) {
+    if (timedout) *timedout = false;
     if (!opened(error)) return false;
     std::uint64_t start = std::uint64_t{i} * recordsize;
     fileio::RangeLock held;
-    if (!lock(held, F_WRLCK, start, recordsize, error)) return false;
+    if (!lock(held, F_WRLCK, start, recordsize, error, wait)) {
+        if (timedout) *timedout = held.result() == fileio::LockResult::TimedOut;
+        return false;
+    }
     chunkcount = 0;
     User u;
     std::size_t got = 0;
     if (!fileio::preadall(fd, &u, recordsize, static_cast<off_t>(start), got))
         return fileio::setsyserror(error, "cannot read the user base");
     if (got != recordsize) return norecord(error, i);
-    change(u);
+    if (!change(u)) return true;
     if (!writesynced(fd, &u, recordsize, start))
         return fileio::setsyserror(error, "cannot write the user base");
     return true;
@@ -210,6 +225,11 @@ std::int64_t UserBase::appendlocked(const User& in, std::string* error) {
     chunkcount = 0;
     if (!writesynced(fd, &in, recordsize, start)) {
         fileio::setsyserror(error, "cannot append to the user base");
+        // Part of a record (a disk full half way) is cut off again, still
+        // under the append lock: the file holds whole records only.
+        const int saved = errno;
+        if (fileio::ftruncate(fd, static_cast<off_t>(start)) == 0) fileio::fsync(fd);
+        errno = saved;
         return -1;
     }
     return static_cast<std::int64_t>(n);

@@ -65,8 +65,14 @@ class UserBase {
     // Reads record i, lets change alter it and writes it back, all under
     // one exclusive lock, so a change made meanwhile by another node is not
     // overwritten with an older copy.
+    // With wait off, a lock another program holds is not waited for (the
+    // update fails at once); *timedout tells a wait that reached its limit.
     bool update(std::uint32_t i, const std::function<void(User&)>& change,
-                std::string* error = nullptr);
+                std::string* error = nullptr, bool wait = true, bool* timedout = nullptr);
+    // As update, but change says whether to write: false leaves the
+    // record as it is (nothing is written).
+    bool updateif(std::uint32_t i, const std::function<bool(User&)>& change,
+                  std::string* error = nullptr, bool wait = true, bool* timedout = nullptr);
     // Appends a record and returns its number, or -1. Two appenders never
     // get the same number.
     std::int64_t append(const User& in, std::string* error = nullptr);
@@ -98,7 +104,7 @@ class UserBase {
 
     bool opened(std::string* error) const;
     bool lock(fileio::RangeLock& held, short type, std::uint64_t start, std::uint64_t len,
-              std::string* error);
+              std::string* error, bool wait = true);
     std::int64_t appendlocked(const User& in, std::string* error);
     std::int64_t findfrom(std::string_view name, std::uint32_t from,
                           const std::function<void(const User&)>& seen);

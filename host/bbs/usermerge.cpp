@@ -9,11 +9,12 @@ namespace {
 
 struct Field {
     std::size_t offset, size;
+    const char* name;
 };
 
 #define FIELD(member)                                                                              \
     Field {                                                                                        \
-        offsetof(User, member), sizeof(User::member)                                               \
+        offsetof(User, member), sizeof(User::member), #member                                      \
     }
 // Every named field but flags; a field is written whole or not at all, so
 // two runs' texts are never spliced.
@@ -56,6 +57,39 @@ void mergeuser(User& current, const User& base, const User& mine) {
             if (was[i] != now[i]) cur[i] = now[i];
     const std::uint32_t changed = base.flags ^ mine.flags;
     current.flags = (current.flags & ~changed) | (mine.flags & changed);
+}
+
+void mergeuserlater(User& current, const User& base, const User& mine,
+                    std::vector<std::string>* left) {
+    auto* cur = reinterpret_cast<unsigned char*>(&current);
+    const auto* was = reinterpret_cast<const unsigned char*>(&base);
+    const auto* now = reinterpret_cast<const unsigned char*>(&mine);
+    auto say = [&](const char* name) {
+        if (left) left->push_back(name);
+    };
+    for (const Field& f : fields) {
+        if (std::memcmp(was + f.offset, now + f.offset, f.size) == 0) continue;
+        if (std::memcmp(was + f.offset, cur + f.offset, f.size) == 0)
+            std::memcpy(cur + f.offset, now + f.offset, f.size);
+        else if (std::memcmp(now + f.offset, cur + f.offset, f.size) != 0)
+            say(f.name);
+    }
+    bool otherleft = false;
+    for (const Field& f : unnamed)
+        for (std::size_t i = f.offset; i < f.offset + f.size; ++i) {
+            if (was[i] == now[i]) continue;
+            if (cur[i] == was[i])
+                cur[i] = now[i];
+            else if (cur[i] != now[i])
+                otherleft = true;
+        }
+    // Bit by bit: a bit another program flipped since stays as it is.
+    const std::uint32_t changed = base.flags ^ mine.flags;
+    const std::uint32_t untouched = ~(base.flags ^ current.flags);
+    const std::uint32_t apply = changed & untouched;
+    if ((changed & ~untouched & (current.flags ^ mine.flags)) != 0) say("flags");
+    current.flags = (current.flags & ~apply) | (mine.flags & apply);
+    if (otherleft) say("other bytes");
 }
 
 bool userchanged(const User& base, const User& mine) {

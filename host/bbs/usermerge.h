@@ -12,10 +12,20 @@
 
 #include "host.h"
 
+#include <string>
+#include <vector>
+
 namespace host {
 
 // Writes into current every field that mine changed from base.
 void mergeuser(User& current, const User& base, const User& mine);
+// As mergeuser, for changes applied later (a pending record): a field that
+// mine changed from base is written only where current still holds base's
+// value; what another program wrote since wins. The names of the fields
+// left so (flags and the unnamed bytes as "flags", "other bytes") are
+// added to *left when it is not null.
+void mergeuserlater(User& current, const User& base, const User& mine,
+                    std::vector<std::string>* left = nullptr);
 // True when mine differs from base anywhere.
 bool userchanged(const User& base, const User& mine);
 

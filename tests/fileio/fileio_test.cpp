@@ -145,6 +145,57 @@ TEST(Replace, AKillAtAnyStepLeavesTheOldFileOrTheNew) {
     }
 }
 
+// An append that cannot be written whole (a disk full half way, or any
+// other failure at any of its steps) leaves the file as it was before it;
+// one that is written and synced stands, whatever the close says.
+TEST(Append, AnAppendCutShortAtAnyStepIsCutBackToTheLengthBefore) {
+    TempDir t;
+    const std::string block = "\r\n\r\n* a report block of some length, " + std::string(300, 'x');
+    t.write("ORVANEL.NEW", "earlier block");
+    fileio::resetseamcalls();
+    ASSERT_TRUE(fileio::appendlocked(t.path("ORVANEL.NEW"), block));
+    const std::uint64_t steps = fileio::seamcalls();
+    ASSERT_GE(steps, 3u); // write, fsync, close
+    for (std::uint64_t n = 1; n <= steps; ++n) {
+        for (const auto fault : {fileio::Fault::Short, fileio::Fault::Fail}) {
+            const std::string what = "step " + std::to_string(n) +
+                                     (fault == fileio::Fault::Short ? ", short" : ", failed");
+            t.write("ORVANEL.NEW", "earlier block");
+            fileio::planfault(n, fault, ENOSPC);
+            std::string error;
+            const bool ok = fileio::appendlocked(t.path("ORVANEL.NEW"), block, &error);
+            fileio::clearfault();
+            const std::string now = t.read("ORVANEL.NEW");
+            if (ok) {
+                // Only the close comes after the sync.
+                EXPECT_EQ(n, steps) << what;
+                EXPECT_EQ(now, "earlier block" + block) << what;
+            } else {
+                EXPECT_EQ(now, "earlier block") << what << ": " << error;
+                EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+            }
+            // The next append follows the last whole block.
+            ASSERT_TRUE(fileio::appendlocked(t.path("ORVANEL.NEW"), "next")) << what;
+            EXPECT_EQ(t.read("ORVANEL.NEW"), now + "next") << what;
+        }
+    }
+}
+
+// The planned short write is what a filling disk does: half of the bytes,
+// then no space.
+TEST(Append, AShortFaultWritesHalfAndThenFails) {
+    TempDir t;
+    const int fd = ::open(t.path("f").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    fileio::planfault(1, fileio::Fault::Short, ENOSPC);
+    EXPECT_EQ(fileio::write(fd, "abcdefgh", 8), 4);
+    EXPECT_EQ(fileio::write(fd, "efgh", 4), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(fileio::write(fd, "efgh", 4), 4);
+    ::close(fd);
+    EXPECT_EQ(t.read("f"), "abcdefgh");
+}
+
 TEST(Replace, StaleTemporaryFilesOfLiveRunsStay) {
     TempDir t;
     t.write("orvanel.lng", "x");

@@ -6,6 +6,8 @@
 // a scripted link on a virtual clock, in a forked child each, so a kill
 // kills only the child.
 #include "bbsdir.h"
+#include "bbsstore.h"
+#include "caller.h"
 #include "childwait.h"
 #include "field.h"
 #include "fileio.h"
@@ -271,6 +273,67 @@ TEST_F(NothingLost, AFailureAtEveryWriteLosesNothingAndIsLogged) {
     }
 }
 
+// Every line of orvanel.log is whole: a date, the node and the caller, and
+// its line end.
+void expectwholelines(const std::string& log, const std::string& where) {
+    if (log.empty()) return;
+    EXPECT_EQ(log.back(), '\n') << where << ": a torn line ends the log";
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t nl = log.find('\n', at);
+        if (nl == std::string::npos) nl = log.size();
+        const std::string line = log.substr(at, nl - at);
+        EXPECT_EQ(line.rfind("20", 0), 0u) << where << ": " << line;
+        EXPECT_NE(line.find(" node 1 caller \""), std::string::npos) << where << ": " << line;
+        at = nl + 1;
+    }
+}
+
+// A disk that fills up half way through any write: an append that cannot
+// be written whole leaves no fragment in ORVANEL.NEW or orvanel.log (the
+// block is kept as unsent instead), and the next caller's block follows the
+// last whole one.
+TEST_F(NothingLost, ADiskFullHalfWayThroughAnAppendLeavesNoFragment) {
+    const std::uint64_t calls = seamcallsofacleanrun();
+    ASSERT_EQ(run("New Caller", 1), 0);
+    const std::string block = state("New Caller").reportfile;
+    ASSERT_NE(block.find("User entered the following answers:"), std::string::npos);
+    std::size_t cutshort = 0;
+    for (std::uint64_t n = 1; n <= calls; ++n) {
+        const std::string where = "a disk full half way at call " + std::to_string(n);
+        fs::remove_all(bbs);
+        ASSERT_TRUE(makebbsdir(t, makeuser("Sysop")));
+        run("New Caller", 1, [n] { fileio::planfault(n, fileio::Fault::Short, ENOSPC); });
+        const State s = state("New Caller");
+        expectconsistent(s, where, false);
+        expectwholelines(s.log, where);
+        if (s.reportfile != block) {
+            EXPECT_EQ(s.reportfile, "") << where << ": a fragment in ORVANEL.NEW";
+            if (s.hasanswers) {
+                ASSERT_TRUE(keptas(s, false)) << where << ": the report block is lost";
+                for (const auto& k : s.unsent) {
+                    if (!k.message) {
+                        EXPECT_EQ(k.bytes, block) << where;
+                    }
+                }
+                ++cutshort;
+            }
+        }
+        ASSERT_EQ(run("Next Caller", 1), 0) << where;
+        const State after = state("Next Caller");
+        expectwholelines(after.log, "the run after " + where);
+        // Whole blocks only: this caller's (when it was written) and the next.
+        const std::string next = after.reportfile.substr(s.reportfile.size());
+        EXPECT_EQ(after.reportfile.substr(0, s.reportfile.size()), s.reportfile) << where;
+        EXPECT_EQ(next.rfind("\r\n\r\n* ", 0), 0u) << where << ": " << next;
+        EXPECT_EQ(next.find("User entered the following answers:"),
+                  next.rfind("User entered the following answers:"))
+            << where;
+    }
+    // The fault did reach the report's own append.
+    EXPECT_GE(cutshort, 1u);
+}
+
 // The sysop's program holding ORVANEL.NEW's lock: the door waits its limit
 // (on a virtual clock here), keeps the block and logs where.
 class HeldTooLong : public fileio::LockWaiter {
@@ -332,6 +395,68 @@ TEST_F(NothingLost, ChangesThatCannotBeWrittenBackAreAppliedByTheNextRunOnTheNod
     s = state("New Caller");
     EXPECT_FALSE(s.pending);
     EXPECT_NE(s.log.find("applied"), std::string::npos) << s.log;
+}
+
+// Another program holds the caller's record in users.dat (a read lock on
+// its range) for longer than the limit during a whole run: the door's save
+// and the host's write-back at the end cost one wait (a virtual clock
+// here), and the log says it once; the changes wait in the pending record.
+TEST_F(NothingLost, AHeldRecordLockCostsOneWaitAndOneLogLine) {
+    {
+        // A caller who has logged on before but not been through the
+        // interview: it saves the record before the reports, and the host
+        // writes it back at the end.
+        UserBase ub;
+        ASSERT_TRUE(ub.open(bbs + "/users.dat"));
+        BbsIni ini;
+        ASSERT_TRUE(ini.load(bbs));
+        ASSERT_EQ(ub.append(newcaller("New Caller", ini, localtoday(), false)), 1);
+    }
+    const int other = ::open((bbs + "/users.dat").c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = sizeof(User);
+    fl.l_len = sizeof(User);
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+    const std::string waitsfile = t.path("waits");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        struct Counting : fileio::LockWaiter {
+            int waits = 0;
+            fileio::LockResult wait(int (*)(void*), void*, std::uint32_t) override {
+                ++waits;
+                return fileio::LockResult::TimedOut;
+            }
+        } waiter;
+        fileio::setlockwaiter(&waiter);
+        const Options opt = options(bbs, "New Caller", 1);
+        ScriptLink link;
+        link.data(a.keys());
+        const int status = runorvanel(opt, &link);
+        const std::string n = std::to_string(waiter.waits);
+        const int fd = ::open(waitsfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        [[maybe_unused]] ssize_t w = ::write(fd, n.data(), n.size());
+        ::close(fd);
+        ::_exit(status);
+    }
+    EXPECT_EQ(childwait::waitexit(pid), 1);
+    ::close(other);
+    EXPECT_EQ(t.read("waits"), "1");
+    const State s = state("New Caller");
+    EXPECT_TRUE(s.pending);
+    std::size_t lines = 0;
+    for (std::size_t at = s.log.find("not written to users.dat"); at != std::string::npos;
+         at = s.log.find("not written to users.dat", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << s.log;
+    // The reports were kept, not sent: the answers are not in users.dat.
+    EXPECT_FALSE(posted(s));
+    EXPECT_TRUE(keptas(s, true));
+    // The next run on the node, with the lock gone, applies the answers.
+    ASSERT_EQ(run("Next Caller", 1), 0);
+    EXPECT_TRUE(state("New Caller").hasanswers) << t.read("bbs/orvanel.log");
 }
 
 // Whatever the umask, what holds callers' data is the BBS's mode.

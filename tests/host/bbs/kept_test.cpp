@@ -20,6 +20,7 @@
 #include "workstate.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -240,6 +241,199 @@ TEST_F(KeptStoreTest, APendingRecordOfAnEarlierRunOutlivesThisRunsSave) {
     ASSERT_TRUE(std::filesystem::exists(pending()));
     EXPECT_TRUE(applypending(users, nodedir, where));
     EXPECT_EQ(stored(1).level, 55);
+}
+
+// Another program holding users.dat's lock on the caller's record for
+// longer than the limit: one wait in the run (on a virtual clock), one log
+// line, the pending record up to date with the run's last copy; once the
+// lock is free, the next save writes without waiting.
+class CountingWaiter : public fileio::LockWaiter {
+  public:
+    int waits = 0;
+    std::uint64_t waitedms = 0;
+    fileio::LockResult wait(int (*)(void*), void*, std::uint32_t ms) override {
+        ++waits;
+        waitedms += ms;
+        return fileio::LockResult::TimedOut;
+    }
+};
+
+TEST_F(KeptStoreTest, AHeldRecordLockIsWaitedForOnceInARun) {
+    const int other = ::open(t.path("users.dat").c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = sizeof(User);
+    fl.l_len = sizeof(User);
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+    CountingWaiter waiter;
+    fileio::setlockwaiter(&waiter);
+
+    const User start = makeuser("Jane Doe");
+    CallerRecord record(users, 1, start);
+    BbsStore store(users, ini);
+    store.attach(record, where, nodedir);
+    User mine = start;
+    mine.level = 10;
+    EXPECT_EQ(store.saveuser(mine), 0); // the door's save
+    text::setfield(mine.city, "Zwolle");
+    std::string error;
+    EXPECT_FALSE(store.writeback(mine, &error)); // the host's at the end
+    EXPECT_NE(error.find("another program holds the lock"), std::string::npos) << error;
+    EXPECT_FALSE(store.writeback(mine, &error));
+    EXPECT_EQ(waiter.waits, 1);
+    EXPECT_EQ(waiter.waitedms, 10000u);
+    const auto lines = loglines();
+    ASSERT_EQ(lines.size(), 1u) << t.read("orvanel.log");
+    EXPECT_TRUE(contains(lines[0], "not written to users.dat")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "held the lock for 10 s")) << lines[0];
+    kept::Pending p;
+    ASSERT_TRUE(kept::readpending(pending(), p));
+    EXPECT_TRUE(same(p.mine, mine));
+    EXPECT_TRUE(same(p.base, start));
+    EXPECT_EQ(kept::pendingfiles(nodedir).size(), 1u);
+
+    // The other program lets go: written at once, the pending record gone.
+    fl.l_type = F_UNLCK;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+    EXPECT_TRUE(store.writeback(mine, &error)) << error;
+    fileio::setlockwaiter(nullptr);
+    ::close(other);
+    EXPECT_EQ(waiter.waits, 1);
+    EXPECT_EQ(stored(1).level, 10);
+    EXPECT_STREQ(stored(1).city, "Zwolle");
+    EXPECT_FALSE(std::filesystem::exists(pending()));
+    EXPECT_EQ(loglines().size(), 1u);
+}
+
+// A pending record goes only to the record that still holds its caller, and
+// never undoes what that record changed since: users.dat restored from a
+// backup (or packed) may have given the number to someone else.
+struct Since {
+    const char* name;
+    std::function<void(UserBase&)> meanwhile; // users.dat after the failed run
+    std::int64_t applied;                     // the record the changes went to; -1: none
+    const char* logsays;
+};
+
+User withlevel(const char* name, std::uint16_t level) {
+    User u = makeuser(name);
+    u.level = level;
+    return u;
+}
+
+const Since sinces[] = {
+    {"TheRecordStillHoldsTheCaller", [](UserBase&) {}, 1, "applied from"},
+    {"AnotherCallerHasTheNumberAndTheCallerIsGone",
+     [](UserBase& u) { ASSERT_TRUE(u.write(1, withlevel("Bob Smith", 30))); }, -1,
+     "user 1 is now \"Bob Smith\", and no record is named \"Jane Doe\"; set aside for the "
+     "sysop in node2/orvanel.unmatched"},
+    {"AnotherCallerHasTheNumberAndTheCallerMoved",
+     [](UserBase& u) {
+         ASSERT_TRUE(u.write(1, withlevel("Bob Smith", 30)));
+         ASSERT_EQ(u.append(makeuser("Jane Doe")), 2);
+     },
+     2, "applied to user 2, where the caller is now"},
+    {"TheNumberIsGoneAndTheCallerMoved",
+     [](UserBase& u) {
+         // Packed: Jane's record is now number 0, and there is no record 1.
+         std::filesystem::resize_file("../users.dat", 0);
+         ASSERT_EQ(u.append(makeuser("Jane Doe")), 0);
+     },
+     0, "applied to user 0"},
+    {"TheSysopChangedTheLevelSince",
+     [](UserBase& u) { ASSERT_TRUE(u.write(1, withlevel("Jane Doe", 20))); }, 1,
+     "changed since in users.dat, so kept as they are there: level"},
+};
+
+class PendingSinceTest : public KeptStoreTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PendingSinceTest, ChangesGoOnlyToTheCallersRecordAndKeepWhatChangedSince) {
+    const Since& c = sinces[GetParam()];
+    const User start = makeuser("Jane Doe");
+    User mine = start;
+    mine.level = 10;
+    text::setfield(mine.city, "Zwolle");
+    ASSERT_TRUE(kept::writepending(pending(), kept::Pending{1, start, mine}));
+    c.meanwhile(users);
+    std::vector<User> before;
+    for (std::uint32_t i = 0; i < users.count(); ++i)
+        before.push_back(stored(i));
+
+    const bool applied = applypending(users, nodedir, where);
+    EXPECT_EQ(applied, c.applied >= 0);
+    EXPECT_FALSE(std::filesystem::exists(pending()));
+    ASSERT_EQ(loglines().size(), 1u);
+    EXPECT_TRUE(contains(loglines()[0], "pending record for \"Jane Doe\" (user 1)"))
+        << loglines()[0];
+    EXPECT_TRUE(contains(loglines()[0], c.logsays)) << loglines()[0];
+    for (std::uint32_t i = 0; i < users.count(); ++i) {
+        const User now = stored(i);
+        if (static_cast<std::int64_t>(i) != c.applied) {
+            EXPECT_TRUE(same(now, before[i])) << "record " << i << " was changed";
+            continue;
+        }
+        EXPECT_STREQ(now.city, "Zwolle");
+        // The level the sysop set since stays; otherwise the run's.
+        EXPECT_EQ(now.level, before[i].level == start.level ? 10 : before[i].level);
+    }
+    const auto aside = kept::unmatchedfiles(nodedir);
+    if (c.applied >= 0) {
+        EXPECT_TRUE(aside.empty());
+        return;
+    }
+    // Set aside, whole, for the sysop; later runs leave it there in silence.
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(modeof(aside[0]), 0600u);
+    kept::Pending back;
+    ASSERT_TRUE(kept::readpending(aside[0], back));
+    EXPECT_TRUE(same(back.mine, mine));
+    EXPECT_TRUE(applypending(users, nodedir, where));
+    EXPECT_EQ(loglines().size(), 1u);
+    // The caller comes back (the sysop restores the record): applied by
+    // name when asked (orvbbs check --repair does).
+    ASSERT_EQ(users.append(makeuser("Jane Doe")), static_cast<std::int64_t>(users.count()));
+    EXPECT_EQ(applypendingfile(users, aside[0], where, false), PendingResult::Applied);
+    EXPECT_STREQ(stored(users.count() - 1).city, "Zwolle");
+    EXPECT_TRUE(same(stored(1), before[1]));
+    EXPECT_TRUE(kept::unmatchedfiles(nodedir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PendingSinceTest, ::testing::Range(0, int(std::size(sinces))),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(sinces[i.param].name);
+                         });
+
+// The pending record's layout as earlier versions wrote it (magic, record
+// number, then the start copy and the run's copy): read the same, so what an
+// earlier version kept goes to its caller; one without a caller's name is
+// set aside, never applied.
+TEST_F(KeptStoreTest, APendingRecordOfTheEarlierLayoutIsReadAndMatchedByName) {
+    auto earlier = [](std::uint32_t record, const User& base, const User& mine) {
+        std::string bytes(16 + 2 * sizeof(User), '\0');
+        std::memcpy(bytes.data(), "ORVPEND1", 8);
+        for (int i = 0; i < 4; ++i)
+            bytes[8 + i] = static_cast<char>(record >> (8 * i));
+        std::memcpy(bytes.data() + 16, &base, sizeof(User));
+        std::memcpy(bytes.data() + 16 + sizeof(User), &mine, sizeof(User));
+        return bytes;
+    };
+    User mine = makeuser("Jane Doe");
+    text::setfield(mine.city, "Zwolle");
+    t.write("node2/orvanel.pending", earlier(1, makeuser("Jane Doe"), mine));
+    User nameless = makeuser("");
+    User changed = nameless;
+    changed.level = 99;
+    t.write("node2/orvanel.pending.2", earlier(0, nameless, changed));
+
+    EXPECT_FALSE(applypending(users, nodedir, where));
+    EXPECT_STREQ(stored(1).city, "Zwolle");
+    EXPECT_TRUE(same(stored(0), makeuser("Sysop")));
+    EXPECT_TRUE(kept::pendingfiles(nodedir).empty());
+    EXPECT_EQ(kept::unmatchedfiles(nodedir).size(), 1u);
+    ASSERT_EQ(loglines().size(), 2u);
+    EXPECT_TRUE(contains(loglines()[1], "it names no caller")) << loglines()[1];
 }
 
 // A run whose record cannot be written back while an earlier run's pending

@@ -60,6 +60,14 @@ int handler(void* user, const char* section, const char* name, const char* value
         }
     } else if (is(section, "files")) {
         if (is(name, "mode") && !fileio::parsemodes(value, r.ini->modes)) return bad("mode");
+    } else if (is(section, "host")) {
+        if (is(name, "kind")) {
+            bool known = false;
+            for (const char* k : {"orvbbs", "wwiv", "enigma", "synchronet", "mystic"})
+                known = known || is(value, k);
+            if (!known) return bad("kind");
+            r.ini->hostkind = value;
+        }
     } else if (is(section, "areas")) {
         if (!number(name, 1, 65535, v)) return bad("area number");
         if (value[0] == 0) return bad("area path");

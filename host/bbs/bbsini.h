@@ -11,6 +11,9 @@
 //   mode = 0600            ; callers' data files 0600 (directories 0700), or 0640 (0750)
 //   [areas]
 //   1 = msgbase/area1      ; message area number = JAM base path (no extension)
+//   [host]
+//   kind = orvbbs          ; the BBS that runs the door: orvbbs, wwiv, enigma,
+//                          ; synchronet or mystic
 //
 // Relative area paths are relative to the BBS directory.
 #pragma once
@@ -36,6 +39,8 @@ struct BbsIni {
     fileio::Modes modes; // of the files and directories holding callers' data
     // Area number -> JAM base path, made absolute.
     std::map<int, std::string> areas;
+    // The BBS that runs the door ([host] kind).
+    std::string hostkind = "orvbbs";
 
     // Reads dir/bbs.ini over the defaults above. False (with the reason in
     // *error) when the file is missing or has a line that cannot be parsed

@@ -588,7 +588,7 @@ std::string fixturecopy(TempDir& t, const std::string& dir) {
     std::filesystem::create_directories(to);
     std::filesystem::copy(std::string(ORV_BBSFIXTURES) + "/" + dir, to,
                           std::filesystem::copy_options::overwrite_existing |
-                                  std::filesystem::copy_options::recursive);
+                              std::filesystem::copy_options::recursive);
     return to;
 }
 
@@ -612,8 +612,8 @@ TEST(DropFile, TheFilesRealBbsesWroteGiveTheCallerTheirLevelAndTime) {
          10, 480'000, 0, 6, true},
         {"wwiv/drop-stdio/door32.sys", DropKind::door32, "Anna De Vries", "ANNA DE VRIES", 10,
          480'000, 0, 6, true},
-        {"wwiv/drop-door32-socket/chain.txt", DropKind::chaintxt, "Anna De Vries",
-         "ANNA DE VRIES", 10, 570'000, 0, -1, false},
+        {"wwiv/drop-door32-socket/chain.txt", DropKind::chaintxt, "Anna De Vries", "ANNA DE VRIES",
+         10, 570'000, 0, -1, false},
         {"wwiv/drop-stdio/chain.txt", DropKind::chaintxt, "Anna De Vries", "ANNA DE VRIES", 10,
          590'000, 0, -1, false},
         // ENiGMA½: level 30 for a member of users, minutes, 2 and -1.

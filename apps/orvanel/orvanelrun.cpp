@@ -6,6 +6,7 @@
 #include "callerrecord.h"
 #include "door.h"
 #include "dropfile.h"
+#include "dropseed.h"
 #include "fdlink.h"
 #include "field.h"
 #include "fileio.h"
@@ -15,6 +16,7 @@
 #include "netaddress.h"
 #include "nodelock.h"
 #include "rawtty.h"
+#include "startfailure.h"
 #include "terminalsession.h"
 #include "userbase.h"
 #include "userpass.h"
@@ -25,15 +27,39 @@
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace host {
 
 namespace {
 
-int fail(const std::string& what) {
+// A failure after the caller's screen was handed back: one line on stderr.
+int failafter(const std::string& what) {
     std::fprintf(stderr, "orvanel: %s\n", what.c_str());
     return 1;
+}
+
+// The interview run (N), as the door tells its runs apart.
+bool interview(const Options& opt) {
+    return opt.doorargs.size() == 1 && !opt.doorargs[0].empty() && opt.doorargs[0][0] == 'N';
+}
+
+// descriptor is an open socket.
+bool opensocket(long descriptor) {
+    struct stat st {};
+    return descriptor >= 0 && descriptor <= 0x7fffffff &&
+           ::fstat(static_cast<int>(descriptor), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Standard input is the controlling terminal of a session that the door or
+// its parent (the shell a BBS runs the line with) leads: a terminal the BBS
+// made for this door and passes to the caller, as WWIV's STDIO mode does.
+bool onaterminalofitsown() {
+    if (::isatty(0) != 1) return false;
+    const pid_t session = ::getsid(0);
+    return session > 0 && ::tcgetsid(0) == session &&
+           (session == ::getpid() || session == ::getppid());
 }
 
 // How long --connect waits for the BBS's port to take the connection.
@@ -104,30 +130,13 @@ int runorvanel(const Options& opt, Link* givenlink) {
     // A local terminal's window change wakes the wait at the too-small message.
     installresizesignal();
 
-    // The door runs in the node's directory, so the BBS directory must not
-    // depend on the current one.
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path dirpath = fs::absolute(opt.bbsdir, ec);
-    if (ec || !fs::is_directory(dirpath, ec)) return fail("no BBS directory " + opt.bbsdir);
-    dirpath = fs::canonical(dirpath, ec);
-    if (ec) return fail("cannot resolve the BBS directory " + opt.bbsdir);
-    const std::string dir = dirpath.string();
-
-    std::string error;
-    BbsIni ini;
-    if (fs::exists(joinpath(dir, "bbs.ini"), ec) && !ini.load(dir, &error))
-        return fail("bbs.ini: " + error);
-    fileio::setmodes(ini.modes);
-
-    UserBase users;
-    if (!users.open(joinpath(dir, "users.dat"), &error))
-        return fail("no users.dat in " + dir + ": " + error);
-
-    // The caller and how they are connected: from -u, or from the drop file
-    // of -D. Whatever port a drop file names, the door talks on its standard
-    // I/O, or on the socket a DOOR32.SYS hands over.
+    // The caller and how they are connected come first: from -u, or from
+    // the drop file of -D, whose link is where a failure to start is shown.
+    // Whatever port a drop file names, the door talks on its standard I/O,
+    // or on the socket a DOOR32.SYS hands over.
     const bool viadropfile = !opt.dropfile.empty();
+    StartFailure fail(viadropfile && givenlink == nullptr, opt.bbsdir);
+    std::string error;
     DropFile drop;
     CallerName who;
     if (viadropfile) {
@@ -136,6 +145,8 @@ int runorvanel(const Options& opt, Link* givenlink) {
                         "a drop file");
         if (!readdropfile(opt.dropfile, opt.node, drop, &error)) return fail(error);
         who = CallerName{drop.realname, drop.alias, drop.recordnumber, drop.ansi()};
+        fail.node(doornode(opt.node, drop));
+        fail.caller(who.realname.empty() ? who.alias : who.realname);
     } else {
         who.realname = opt.user;
     }
@@ -144,6 +155,7 @@ int runorvanel(const Options& opt, Link* givenlink) {
     // the drop file names, or on standard I/O.
     const bool connectback = givenlink == nullptr && opt.connect.has_value();
     bool socket = connectback;
+    bool localsocket = false; // a comm type 0 whose handle is a socket
     int infd = 0, outfd = 1;
     // The connection --connect makes, closed when the run ends.
     struct Connection {
@@ -156,12 +168,13 @@ int runorvanel(const Options& opt, Link* givenlink) {
         // Before anything is shown: a BBS that is not there is a one-line
         // failure.
         connection.fd = connectwithin(*opt.connect, connectlimitms, &error);
-        if (connection.fd < 0) return fail(error);
+        if (connection.fd < 0) {
+            fail.nolink();
+            return fail(error);
+        }
         infd = outfd = connection.fd;
     } else if (givenlink == nullptr && viadropfile && drop.socket()) {
-        struct stat st {};
-        const bool open = drop.handle <= 0x7fffffff &&
-                          ::fstat(static_cast<int>(drop.handle), &st) == 0 && S_ISSOCK(st.st_mode);
+        const bool open = opensocket(drop.handle);
         // Mystic for Linux writes comm type 2 with handle 0 and runs the
         // door on its own terminal: a standard descriptor that is no socket
         // is the standard I/O.
@@ -169,7 +182,39 @@ int runorvanel(const Options& opt, Link* givenlink) {
             return fail("drop file handle " + std::to_string(drop.handle) + " is no open socket");
         socket = open;
         if (socket) infd = outfd = static_cast<int>(drop.handle);
+    } else if (givenlink == nullptr && viadropfile && drop.localwithhandle() &&
+               opensocket(drop.handle) && !onaterminalofitsown()) {
+        // WWIV on Linux writes comm type 0 with its caller's socket in
+        // every exec mode; in its STDIO mode it relays a terminal it made
+        // for the door and reads the socket itself, so there the terminal
+        // is the caller's.
+        socket = true;
+        localsocket = true;
+        infd = outfd = static_cast<int>(drop.handle);
     }
+    if (givenlink == nullptr) fail.link(infd, outfd);
+
+    // The door runs in the node's directory, so the BBS directory must not
+    // depend on the current one.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path dirpath = fs::absolute(opt.bbsdir, ec);
+    if (ec || !fs::is_directory(dirpath, ec)) return fail("no BBS directory " + opt.bbsdir);
+    dirpath = fs::canonical(dirpath, ec);
+    if (ec) return fail("cannot resolve the BBS directory " + opt.bbsdir);
+    const std::string dir = dirpath.string();
+    fail.bbsdir(dir);
+
+    BbsIni ini;
+    if (fs::exists(joinpath(dir, "bbs.ini"), ec) && !ini.load(dir, &error))
+        return fail("bbs.ini: " + error);
+    fileio::setmodes(ini.modes);
+    // WWIV writes DOOR32.SYS line 9 in seconds.
+    if (viadropfile && ini.hostkind == "wwiv") drop.timeleftinseconds();
+
+    UserBase users;
+    if (!users.open(joinpath(dir, "users.dat"), &error))
+        return fail("no users.dat in " + dir + ": " + error);
 
     // The node's own work directory, for msgtmp.
     const int node = doornode(opt.node, drop);
@@ -201,7 +246,10 @@ int runorvanel(const Options& opt, Link* givenlink) {
     if (number < 0) return fail(error);
     where.caller = std::string(text::fieldtext(caller.name));
     if (viadropfile)
-        kept::log(where, "drop file " + drop.path + ", read as " + dropkindname(drop.kind));
+        kept::log(where, "drop file " + drop.path + ", read as " + dropkindname(drop.kind) +
+                             (localsocket ? ", comm type 0 with the caller's socket on handle " +
+                                                std::to_string(drop.handle)
+                                          : std::string()));
 
     TerminalOptions term;
     // A caller without ANSI is not sent the probe, an escape sequence; with
@@ -229,6 +277,8 @@ int runorvanel(const Options& opt, Link* givenlink) {
     // graphics mode follows the drop file, as a change of this run (the
     // record above is the copy it is told from), so it is written back.
     if (viadropfile) caller.flags = drop.terminalflags(caller.flags);
+    // So do the caller's level and calls, where the drop file has them.
+    if (viadropfile) seedfromdrop(drop, caller);
     // Under another BBS its own record of the caller seeds the door's (as
     // a change of this run, so users.dat gets it too), and what the run
     // changes of those fields goes back to it at the end. It keeps the
@@ -270,12 +320,14 @@ int runorvanel(const Options& opt, Link* givenlink) {
     // The door's paths all end here with 0; a record that cannot be written
     // back is the host's own failure, kept in the node's pending record and
     // said once the caller's screen is handed back.
+    if (doorcountscall(viadropfile, drop, interview(opt), opt.nodelockfd >= 0))
+        countcall(caller, localtoday());
     const bool written = store.writeback(caller, &error);
     writehostbbs(outer, seeded, caller, where);
     passwordbybbs = false;
     if (!written)
-        return fail("cannot write the caller's record back (kept for the next run on node " +
-                    std::to_string(node) + "): " + error);
+        return failafter("cannot write the caller's record back (kept for the next run on node " +
+                         std::to_string(node) + "): " + error);
     return 0;
 }
 

@@ -108,6 +108,32 @@ std::int64_t msfromminutes(long minutes) {
     return static_cast<std::int64_t>(minutes) * 60000;
 }
 
+std::int64_t msfromseconds(long seconds) {
+    if (seconds <= 0) return -1;
+    if (seconds > mostms / 1000) return mostms;
+    return static_cast<std::int64_t>(seconds) * 1000;
+}
+
+// Two digits.
+bool twodigits(std::string_view s, int& out) {
+    if (s.size() != 2 || s[0] < '0' || s[0] > '9' || s[1] < '0' || s[1] > '9') return false;
+    out = (s[0] - '0') * 10 + (s[1] - '0');
+    return true;
+}
+
+// A date as BBSes write it in drop files: MM/DD/YY (or with '-'); false
+// for anything else, a month or day out of range among it.
+bool mmddyy(std::string_view s, Date& out) {
+    int month = 0, day = 0, year = 0;
+    if (s.size() != 8 || (s[2] != '/' && s[2] != '-') || s[5] != s[2] ||
+        !twodigits(s.substr(0, 2), month) || !twodigits(s.substr(3, 2), day) ||
+        !twodigits(s.substr(6, 2), year) || month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    out = Date{static_cast<std::uint8_t>(day), static_cast<std::uint8_t>(month),
+               static_cast<std::uint8_t>(year)};
+    return true;
+}
+
 // Reading the lines of one file, each failure a reason naming the kind,
 // the line and what it holds.
 class Reader {
@@ -201,6 +227,7 @@ bool door32(const Lines& l, DropFile& out, std::string* error) {
     out.commtype = static_cast<int>(commtype);
     out.baud = leadingnumber(l[3]);
     out.bbsname = printable(l[4]);
+    out.door32timeleft = minutes;
     out.timeleftms = msfromminutes(minutes);
     out.emulation = knownemulation(emulation);
     return true;
@@ -216,6 +243,9 @@ bool doorsys(const Lines& l, DropFile& out, std::string* error) {
     out.port = printable(l[1]);
     out.baud = leadingnumber(l[2]);
     out.timeleftms = msfromminutes(minutes);
+    long called = -1;
+    if (number(l[16], called) == Number::Ok && called >= 0) out.timescalled = called;
+    out.haslastcall = mmddyy(l[17], out.lastcall);
     // GR for ANSI graphics; RIP terminals show ANSI too. NG, 7E and
     // anything else: none.
     const std::string_view mode = l[20];
@@ -254,6 +284,7 @@ bool chaintxt(const Lines& l, DropFile& out, std::string* error) {
         !r.seconds(16, "seconds left", out.timeleftms))
         return false;
     out.emulation = ansi == 1 ? 1 : 0;
+    out.haslastcall = mmddyy(l[8], out.lastcall);
     out.baud = leadingnumber(l[20]); // KB, a local logon: 0
     out.port = printable(l[21]);
     out.bbsname = printable(l[22]);
@@ -306,6 +337,23 @@ std::filesystem::path plain(const std::filesystem::path& path) {
     return p;
 }
 
+// WWIV writes CHAIN.TXT beside its DOOR32.SYS: when the seconds left there
+// are nearer to DOOR32.SYS line 9 than to 60 times it, line 9 is seconds.
+void secondsbychain(DropFile& d) {
+    const std::string chain = findin(std::filesystem::path(d.path).parent_path(), {"CHAIN.TXT"});
+    std::string text;
+    DropFile c;
+    if (chain.empty() || !fileio::readsmall(chain, dropfilelimit, text) ||
+        !parsedropfile(DropKind::chaintxt, text, c) || c.timeleftms < 0 || d.door32timeleft <= 0)
+        return;
+    const long double chainseconds = static_cast<long double>(c.timeleftms) / 1000;
+    const long double asseconds = d.door32timeleft;
+    const long double asminutes = asseconds * 60;
+    const auto distance = [](long double a, long double b) { return a > b ? a - b : b - a; };
+    if (distance(asseconds, chainseconds) < distance(asminutes, chainseconds))
+        d.timeleftinseconds();
+}
+
 int searchnode(const std::string& dir, int node) {
     if (node > 0) return node;
     const int own = nodeofdirectory(dir);
@@ -322,6 +370,10 @@ const char* dropkindname(DropKind kind) {
     case DropKind::chaintxt: return "CHAIN.TXT";
     }
     return "?";
+}
+
+void DropFile::timeleftinseconds() {
+    if (kind == DropKind::door32) timeleftms = msfromseconds(door32timeleft);
 }
 
 std::uint32_t DropFile::terminalflags(std::uint32_t flags) const {
@@ -438,6 +490,7 @@ bool readdropfile(const std::string& path, int node, DropFile& out, std::string*
     d.path = plain(found).string();
     if (byname == DropKind::dorinfo && namednode > 1) d.node = namednode;
     d.dirnode = nodeofdirectory(plain(found).parent_path().string());
+    if (d.kind == DropKind::door32) secondsbychain(d);
     out = std::move(d);
     return true;
 }

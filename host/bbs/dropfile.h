@@ -8,21 +8,29 @@
 //                           (0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP), 11 node
 //   DOOR.SYS (52 lines; 20  1 port (COM0: local), 2 baud, 4 node, 10 the
 //   read, the rest when     caller's full name, 15 security level,
-//   there)                  19 minutes left, 20 graphics (GR ANSI, RIP,
-//                           NG none, 7E 7-bit), 26 user record number,
-//                           36 alias
+//   there)                  16 times called, 17 last date called
+//                           (MM/DD/YY), 19 minutes left, 20 graphics (GR
+//                           ANSI, RIP, NG none, 7E 7-bit), 26 user record
+//                           number, 36 alias
 //   DORINFOn.DEF (13 lines; 1 BBS name, 4 port (COM0 local), 5 baud,
 //   12 read)                7 first name, 8 last name, 10 graphics
 //                           (0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP), 11 security
 //                           level, 12 minutes left
-//   CHAIN.TXT (WWIV, about  1 user number, 2 alias, 3 real name, 11 security
-//   32 lines; 16 read)      level, 14 ANSI (1 or 0), 16 seconds left (may
+//   CHAIN.TXT (WWIV, about  1 user number, 2 alias, 3 real name, 8 last
+//   32 lines; 16 read)      date called (MM/DD/YY), 11 security
+//                           level, 14 ANSI (1 or 0), 16 seconds left (may
 //                           have a fraction: "1234.50"), 20 baud (KB for a
 //                           local logon), 21 port, 22 BBS name
 //
 // The port and baud lines are information only: the door's I/O is its
 // standard I/O, or the socket a DOOR32.SYS names. CHAIN.TXT names no node
-// (its last lines are a network system number).
+// (its last lines are a network system number). The times called and the
+// last date called are information too: a line that holds no count or no
+// date leaves them unknown, never fails the file.
+//
+// WWIV writes DOOR32.SYS line 9 in seconds (60 times its minutes left) and
+// comm type 0 with its caller's socket on line 2, whatever its exec mode;
+// it writes CHAIN.TXT beside it, whose line 16 has the seconds left.
 #pragma once
 
 #include "host.h"
@@ -56,6 +64,14 @@ struct DropFile {
     // less; a time too large to count in milliseconds is as good as no end,
     // and is held at the largest count.
     std::int64_t timeleftms = -1;
+    // DOOR32.SYS line 9 as written (minutes, or WWIV's seconds).
+    long door32timeleft = 0;
+    // The caller's calls as the BBS counts them, this one included (DOOR.SYS
+    // line 16); -1 when the file does not say.
+    long timescalled = -1;
+    // The date of the caller's last call (DOOR.SYS line 17, CHAIN.TXT line 8).
+    bool haslastcall = false;
+    Date lastcall{0, 0, 0};
     int emulation = 0; // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP; one the door does not know is 0
     int node = 0;      // the node the file itself names; 0: none
     int dirnode = 0;   // the node of the directory the file is in, named node<N>; 0: none
@@ -63,6 +79,12 @@ struct DropFile {
     // Socket comm type with a usable handle; some BBSes write 2 and -1 for a
     // stdio door.
     bool socket() const { return commtype == 2 && handle >= 0; }
+    // A local comm type (0) whose handle is no standard descriptor: WWIV on
+    // Linux writes its caller's socket so, which the door then takes when
+    // it is an open socket.
+    bool localwithhandle() const { return kind == DropKind::door32 && commtype == 0 && handle > 2; }
+    // DOOR32.SYS line 9 taken as seconds, as WWIV writes it.
+    void timeleftinseconds();
     // The caller's terminal shows ANSI: AVATAR and RIP terminals do as well.
     bool ansi() const { return emulation != 0; }
     // The caller's user-record flags with the graphics mode of this call:

@@ -5,6 +5,7 @@
 #include "argv.h"
 #include "bbsdir.h"
 #include "bbsini.h"
+#include "bbsstore.h"
 #include "bytesread.h"
 #include "casetable.h"
 #include "childwait.h"
@@ -29,6 +30,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -767,4 +770,140 @@ TEST_F(OrvanelRun, ANewCallersWholeRunReadsTheUserBaseAboutOnce) {
     const std::uint64_t size = std::uint64_t{records} * sizeof(User);
     EXPECT_GE(read, size) << "the caller was looked for in fewer than every record";
     EXPECT_LE(read, size + size / 5) << read << " bytes read for a users.dat of " << size;
+}
+
+namespace {
+
+// The door on one end of a socket pair whose number the drop file text
+// (made from the handle) names, standard input and output on /dev/null as
+// a BBS that hands over its socket leaves them.
+pid_t startwithsocket(const std::vector<std::string>& args,
+                      const std::function<void(int handle)>& writedrop, int& callerend) {
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return -1;
+    writedrop(sv[1]);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(sv[0]);
+        const int none = ::open("/dev/null", O_RDWR);
+        ::dup2(none, 0);
+        ::dup2(none, 1);
+        std::vector<std::string> all{ORVANEL_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        Argv argv(std::move(all));
+        ::execv(ORVANEL_BINARY, argv.argv());
+        ::_exit(127);
+    }
+    ::close(sv[1]);
+    callerend = sv[0];
+    return pid;
+}
+
+std::string readfile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST_F(OrvanelRun, ALocalCommTypeWhoseHandleIsAnOpenSocketIsTheCallersSocket) {
+    // WWIV on Linux writes DOOR32.SYS comm type 0 with its caller's socket
+    // on line 2 and leaves the door's standard I/O to its own console.
+    Call c;
+    DropCaller caller{.name = "Anna De Vries", .alias = "ANNA DE VRIES", .level = 10};
+    c.pid = startwithsocket(
+        {"-d", bbs, "-D", t.path("door32.sys"), "I"},
+        [&](int handle) { t.write("door32.sys", droptext(door32lines(caller, 0, handle), "\n")); },
+        c.fd);
+    ASSERT_GT(c.pid, 0);
+    ASSERT_TRUE(c.waitfor("ENTER = Exit")) << c.seen;
+    EXPECT_TRUE(c.waitfor("Anna De Vries"));
+    c.send("\r");
+    EXPECT_EQ(finish(c), 0);
+    EXPECT_NE(readfile(t.path("bbs/orvanel.log"))
+                  .find("read as DOOR32.SYS, comm type 0 with the caller's socket on handle"),
+              std::string::npos);
+}
+
+TEST_F(OrvanelRun, AFailureToStartIsShownToTheCallerAndLogged) {
+    // A BBS directory without users.dat: the caller on the socket of the
+    // drop file sees the reason, and the door waits for a key before the
+    // BBS takes the screen back.
+    Call c;
+    c.pid = startwithsocket(
+        {"-d", t.path(), "-D", t.path("door32.sys"), "N"},
+        [&](int handle) { t.write("door32.sys", droptext(door32lines({}, 2, handle))); }, c.fd);
+    ASSERT_GT(c.pid, 0);
+    ASSERT_TRUE(c.waitfor("orvanel: no users.dat in")) << c.seen;
+    const std::string shown = c.seen;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "one plain line";
+    EXPECT_EQ(shown.substr(shown.size() - 2), "\r\n");
+    EXPECT_LE(shown.size(), 81u);
+    int status = 0;
+    EXPECT_EQ(::waitpid(c.pid, &status, WNOHANG), 0) << "the door waits for the caller";
+    c.send("x");
+    EXPECT_EQ(finish(c), 1);
+    const std::string log = readfile(t.path("orvanel.log"));
+    EXPECT_NE(log.find("Jane Doe"), std::string::npos) << log;
+    EXPECT_NE(log.find("cannot start: no users.dat in"), std::string::npos) << log;
+}
+
+TEST_F(OrvanelRun, TheCallsUnderABbsBringTheBirthDateCheckEveryFifthCall) {
+    // DOOR32.SYS counts no calls: each interview run counts one at its end,
+    // an information-screen run none. The drop file's level is the record's.
+    const Date today = localtoday();
+    // Two callers the door knows, with a birth date to check.
+    {
+        UserBase users;
+        ASSERT_TRUE(users.open(t.path("bbs/users.dat")));
+        for (const char* name : {"Jane Doe", "Peter Smit"}) {
+            User known = makeuser(name);
+            known.birthdate = Date{7, 3, 68};
+            known.dateformat = 2;
+            ASSERT_GE(users.append(known), 1);
+        }
+    }
+    DropCaller jane{.name = "Jane Doe", .level = 25};
+    t.write("door32.sys", droptext(door32lines(jane, 0, -1)));
+    for (int run = 1; run <= 4; ++run) {
+        const Result r = runplain({"-d", bbs, "-D", t.path("door32.sys"), "N"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(record(1).timescalled, static_cast<std::uint32_t>(run));
+    }
+    Result r = runplain({"-d", bbs, "-D", t.path("door32.sys"), "I"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    User u = record(1);
+    EXPECT_EQ(u.timescalled, 4u);
+    EXPECT_EQ(u.level, 25);
+    EXPECT_EQ(u.lastcalldate.day, today.day);
+    EXPECT_EQ(u.lastcalldate.month, today.month);
+    EXPECT_EQ(u.lastcalldate.year, today.year);
+    // The fifth call is the one of the check (the default calls = 5).
+    Call c;
+    c.pid = startwithsocket(
+        {"-d", bbs, "-D", t.path("door32.sys"), "N"},
+        [&](int handle) { t.write("door32.sys", droptext(door32lines(jane, 2, handle))); }, c.fd);
+    ASSERT_TRUE(c.waitfor("It's time to check your birthday.")) << c.seen;
+    EXPECT_EQ(finish(c), 0);
+    EXPECT_EQ(record(1).timescalled, 5u);
+
+    // DOOR.SYS counts them (line 16, this call among them) and dates the
+    // last one (line 17): the door takes both and counts nothing itself.
+    // Its 10th call is one of the check too.
+    DropCaller peter{.name = "Peter Smit", .level = 40};
+    std::vector<std::string> lines = doorsyslines(peter);
+    lines[15] = "10";
+    lines[16] = "03/31/26";
+    t.write("DOOR.SYS", droptext(lines));
+    Call d;
+    stdiocall(d, {"-d", bbs, "-D", t.path("DOOR.SYS"), "N"});
+    ASSERT_TRUE(d.waitfor("It's time to check your birthday.")) << d.seen;
+    EXPECT_EQ(finish(d), 0);
+    u = record(2);
+    EXPECT_STREQ(u.name, "Peter Smit");
+    EXPECT_EQ(u.timescalled, 9u);
+    EXPECT_EQ(u.lastcalldate.day, 31);
+    EXPECT_EQ(u.lastcalldate.month, 3);
+    EXPECT_EQ(u.lastcalldate.year, 26);
+    EXPECT_EQ(u.level, 40);
 }

@@ -578,3 +578,123 @@ TEST(DropFile, OnlyASmallRegularFileIsRead) {
         }
     }
 }
+
+namespace {
+
+// A copy of the fixture directory dir (tests/fixtures/bbs), for a test to
+// change.
+std::string fixturecopy(TempDir& t, const std::string& dir) {
+    const std::string to = t.path(dir);
+    std::filesystem::create_directories(to);
+    std::filesystem::copy(std::string(ORV_BBSFIXTURES) + "/" + dir, to,
+                          std::filesystem::copy_options::overwrite_existing |
+                              std::filesystem::copy_options::recursive);
+    return to;
+}
+
+} // namespace
+
+TEST(DropFile, TheFilesRealBbsesWroteGiveTheCallerTheirLevelAndTime) {
+    TempDir t;
+    struct Case {
+        std::string file;
+        DropKind kind;
+        std::string realname, alias;
+        long level;
+        std::int64_t timeleftms;
+        int commtype;
+        long handle;
+        bool localwithhandle;
+    } cases[] = {
+        // WWIV: line 9 in seconds (480), which the CHAIN.TXT beside it
+        // shows (570 and 590 seconds left); comm type 0 with its socket.
+        {"wwiv/drop-door32-socket/door32.sys", DropKind::door32, "Anna De Vries", "ANNA DE VRIES",
+         10, 480'000, 0, 6, true},
+        {"wwiv/drop-stdio/door32.sys", DropKind::door32, "Anna De Vries", "ANNA DE VRIES", 10,
+         480'000, 0, 6, true},
+        {"wwiv/drop-door32-socket/chain.txt", DropKind::chaintxt, "Anna De Vries", "ANNA DE VRIES",
+         10, 570'000, 0, -1, false},
+        {"wwiv/drop-stdio/chain.txt", DropKind::chaintxt, "Anna De Vries", "ANNA DE VRIES", 10,
+         590'000, 0, -1, false},
+        // ENiGMA½: level 30 for a member of users, minutes, 2 and -1.
+        {"enigma/drop-stdio/door32.sys", DropKind::door32, "Marieke Jansen", "mjansen", 30,
+         546 * 60'000, 2, -1, false},
+        {"enigma/drop-socket/door32.sys", DropKind::door32, "Karin Vos", "kvos", 30, 546 * 60'000,
+         2, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string dir = std::filesystem::path(c.file).parent_path().string();
+        const std::string copy = fixturecopy(t, dir);
+        DropFile d;
+        std::string why;
+        ASSERT_TRUE(readdropfile(copy + "/" + std::filesystem::path(c.file).filename().string(), 0,
+                                 d, &why))
+            << why;
+        EXPECT_EQ(d.kind, c.kind);
+        EXPECT_EQ(d.realname, c.realname);
+        EXPECT_EQ(d.alias, c.alias);
+        EXPECT_EQ(d.level, c.level);
+        EXPECT_EQ(d.timeleftms, c.timeleftms);
+        EXPECT_EQ(d.commtype, c.commtype);
+        EXPECT_EQ(d.handle, c.handle);
+        EXPECT_EQ(d.localwithhandle(), c.localwithhandle);
+        EXPECT_FALSE(d.socket());
+        EXPECT_EQ(d.timescalled, -1); // neither kind counts the calls
+    }
+    // WWIV's CHAIN.TXT has the last call's date on line 8, month first.
+    DropFile chain;
+    ASSERT_TRUE(readdropfile(fixturecopy(t, "wwiv/drop-stdio") + "/chain.txt", 0, chain));
+    ASSERT_TRUE(chain.haslastcall);
+    EXPECT_EQ(chain.lastcall.day, 2);
+    EXPECT_EQ(chain.lastcall.month, 1);
+    EXPECT_EQ(chain.lastcall.year, 27);
+}
+
+TEST(DropFile, Door32MinutesAreSecondsOnlyWhereWwivWroteThem) {
+    TempDir t;
+    const std::string dir = fixturecopy(t, "wwiv/drop-stdio");
+    DropFile d;
+    // Without the CHAIN.TXT beside it, line 9 is minutes, as DOOR32.SYS has it.
+    std::filesystem::remove(dir + "/chain.txt");
+    ASSERT_TRUE(readdropfile(dir + "/door32.sys", 0, d));
+    EXPECT_EQ(d.timeleftms, 480 * 60'000);
+    // Told so (bbs.ini's [host] kind = wwiv), seconds.
+    d.timeleftinseconds();
+    EXPECT_EQ(d.timeleftms, 480'000);
+    // A CHAIN.TXT whose seconds are near 60 times line 9 says minutes.
+    t.write("wwiv/drop-stdio/chain.txt", droptext(chainlines({.minutes = 480})));
+    ASSERT_TRUE(readdropfile(dir + "/door32.sys", 0, d));
+    EXPECT_EQ(d.timeleftms, 480 * 60'000);
+    // Only DOOR32.SYS has the line: another kind is as it was.
+    DropFile c;
+    ASSERT_TRUE(readdropfile(dir + "/chain.txt", 0, c));
+    const std::int64_t before = c.timeleftms;
+    c.timeleftinseconds();
+    EXPECT_EQ(c.timeleftms, before);
+}
+
+TEST(DropFile, DoorSysCountsTheCallsAndDatesTheLastOne) {
+    DropFile d;
+    std::vector<std::string> lines = doorsyslines({});
+    ASSERT_TRUE(parsedropfile(DropKind::doorsys, droptext(lines), d));
+    EXPECT_EQ(d.timescalled, 12);
+    ASSERT_TRUE(d.haslastcall);
+    EXPECT_EQ(d.lastcall.day, 16);
+    EXPECT_EQ(d.lastcall.month, 4);
+    EXPECT_EQ(d.lastcall.year, 24);
+    // Lines that hold no count or no date say nothing, and fail nothing.
+    const TestCase<std::pair<std::string, std::string>, bool> bad[] = {
+        {{"many", "yesterday"}, false},
+        {{"-3", "13/01/24"}, false},
+        {{"", "04/32/24"}, false},
+        {{"7", "04-16-24"}, true},
+    };
+    for (const auto& c : bad) {
+        lines[15] = c.input.first;
+        lines[16] = c.input.second;
+        ASSERT_TRUE(parsedropfile(DropKind::doorsys, droptext(lines), d)) << c.input.first;
+        EXPECT_EQ(d.timescalled >= 0, c.expected) << c.input.first;
+        EXPECT_EQ(d.haslastcall, c.expected) << c.input.second;
+    }
+}

@@ -1,0 +1,55 @@
+// How a run that cannot start says so. Its one-line reason always goes to
+// standard error. Under a BBS (a drop file given) the caller is told too,
+// on the link the drop file names (the socket, or the standard I/O), as one
+// plain line followed by a short wait (a key, the link's end, a hang-up or
+// about 5 seconds), so the BBS does not paint its menu over it at once; and
+// the line goes to orvanel.log in the BBS directory.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// Shows line on outfd as one plain line (printable ASCII, cut to 79
+// columns, ended with CR LF), then waits on infd for a key, its end, a
+// hang-up or limitms, whichever comes first: one blocking wait with a
+// deadline. A terminal is put in raw mode for the wait, so one key ends it.
+void tellcaller(int infd, int outfd, const std::string& line, int limitms);
+
+class StartFailure {
+  public:
+    static constexpr int waitms = 5000;
+
+    // underbbs: a drop file names the caller and the run is on the real
+    // connection. bbsdir: as given, for the log until the run has resolved it.
+    StartFailure(bool underbbs, std::string bbsdir)
+        : underbbs_(underbbs), dir_(std::move(bbsdir)) {}
+
+    // The caller's link, once the drop file named it.
+    void link(int infd, int outfd) {
+        infd_ = infd;
+        outfd_ = outfd;
+        linkknown_ = true;
+    }
+    // The connection the caller was to be on could not be made: nobody to tell.
+    void nolink() {
+        linkknown_ = true;
+        outfd_ = -1;
+    }
+    void bbsdir(const std::string& dir) { dir_ = dir; }
+    void node(int n) { node_ = n; }
+    void caller(const std::string& name) { caller_ = name; }
+
+    // Says what as above; returns orvanel's status for it, 1.
+    int operator()(const std::string& what) const;
+
+  private:
+    bool underbbs_;
+    std::string dir_;
+    int node_ = 0;
+    std::string caller_;
+    bool linkknown_ = false;
+    int infd_ = 0, outfd_ = 1;
+};
+
+} // namespace host

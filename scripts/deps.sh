@@ -8,7 +8,7 @@
 # them; otherwise it names what to install.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      libvterm-dev libinih-dev zlib1g-dev libsqlite3-dev tmux libclang-rt-14-dev
+      libvterm-dev libinih-dev zlib1g-dev libsqlite3-dev nlohmann-json3-dev tmux libclang-rt-14-dev
       dpkg-dev file man-db ansilove telnet libncurses-dev ncurses-term)
 missing=()
 for p in "${pkgs[@]}"; do

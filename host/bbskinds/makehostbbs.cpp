@@ -1,5 +1,7 @@
 #include "makehostbbs.h"
 
+#include "wwivbbs.h"
+
 namespace host {
 
 std::unique_ptr<HostBbs> makehostbbs(const BbsIni& ini, int cancelfd, std::string* error) {
@@ -9,6 +11,7 @@ std::unique_ptr<HostBbs> makehostbbs(const BbsIni& ini, int cancelfd, std::strin
         if (error) *error = "[host] kind = " + ini.hostkind + " needs root = its directory";
         return nullptr;
     }
+    if (ini.hostkind == "wwiv") return WwivBbs::make(ini, cancelfd, error);
     if (error) *error = "[host] kind = " + ini.hostkind + " is not supported by this build";
     return nullptr;
 }

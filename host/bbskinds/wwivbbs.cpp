@@ -64,9 +64,9 @@ bool WwivBbs::write(const HostCaller& who, const BbsFields& old, const BbsFields
             // written under.
             std::string whynot;
             if (!wwiv::iscaller(rec, who, &whynot))
-                return fileio::seterror(why, "user " + std::to_string(who.recordnumber) +
-                                                 " of user.lst is not the caller any more: " +
-                                                 whynot);
+                return fileio::seterror(why,
+                                        "user " + std::to_string(who.recordnumber) +
+                                            " of user.lst is not the caller any more: " + whynot);
             return wwiv::putfields(rec, changed, year, why);
         },
         error);

@@ -79,8 +79,7 @@ bool UserList::update(long n,
     if (changed == rec) return true;
     const off_t at = static_cast<off_t>(config_.userreclen) * static_cast<off_t>(n);
     if (!fileio::pwriteall(file.fd(), changed.data(), changed.size(), at))
-        return fileio::setsyserror(error, "cannot write user " + std::to_string(n) + " of " +
-                                              path);
+        return fileio::setsyserror(error, "cannot write user " + std::to_string(n) + " of " + path);
     if (fileio::fsync(file.fd()) != 0) return fileio::setsyserror(error, "cannot sync " + path);
     return true;
 }

@@ -56,12 +56,23 @@ class WwivTest : public ::testing::Test {
     void recorder(int status, const std::string& said) {
         const std::string tool = root + "/wwivutil";
         t.write("wwiv/wwivutil", "#!/bin/sh\n"
-                                 "pwd > '" + t.path("cwd") + "'\n"
-                                 "printf '%s\\n' \"$0\" > '" + t.path("argv") + "'\n"
-                                 "for a; do printf '%s\\n' \"$a\" >> '" + t.path("argv") + "'; last=$a; done\n"
-                                 "cat \"$last\" > '" + t.path("text") + "'\n"
-                                 "printf '%s' '" + said + "'\n"
-                                 "exit " + std::to_string(status) + "\n");
+                                 "pwd > '" +
+                                     t.path("cwd") +
+                                     "'\n"
+                                     "printf '%s\\n' \"$0\" > '" +
+                                     t.path("argv") +
+                                     "'\n"
+                                     "for a; do printf '%s\\n' \"$a\" >> '" +
+                                     t.path("argv") +
+                                     "'; last=$a; done\n"
+                                     "cat \"$last\" > '" +
+                                     t.path("text") +
+                                     "'\n"
+                                     "printf '%s' '" +
+                                     said +
+                                     "'\n"
+                                     "exit " +
+                                     std::to_string(status) + "\n");
         ::chmod(tool.c_str(), 0700);
     }
 
@@ -107,10 +118,10 @@ TEST_F(WwivTest, TheIndependentReaderSeesTheRealRecordsAsWwivDoes) {
     ASSERT_EQ(all.size(), 4 * wwivreclen);
     const std::string trace1 = readfile(fixtures + "/wwivutil-acs-user1.txt");
     const std::string trace3 = readfile(fixtures + "/wwivutil-acs-user3.txt");
-    for (const char* seen : {"'255(id:1)", "'255(id:4)", "'WILLEM SYSOP(id:10)",
-                             "'Willem De Boer(id:13)", "'1 Main St(id:34)", "'New York(id:37)",
-                             "'NY(id:40)", "'10001(id:43)", "'555-123-4567(id:46)", "'77(id:52)",
-                             "'04/05/65(id:55)"})
+    for (const char* seen :
+         {"'255(id:1)", "'255(id:4)", "'WILLEM SYSOP(id:10)", "'Willem De Boer(id:13)",
+          "'1 Main St(id:34)", "'New York(id:37)", "'NY(id:40)", "'10001(id:43)",
+          "'555-123-4567(id:46)", "'77(id:52)", "'04/05/65(id:55)"})
         EXPECT_NE(trace1.find(seen), std::string::npos) << seen;
     const WwivUserrecHead sysop = wwivuser(all, 1);
     EXPECT_EQ(wwivtext(sysop.name), "WILLEM SYSOP");
@@ -219,8 +230,8 @@ TEST_F(WwivTest, ARecordThatIsNotTheCallersIsNeitherReadNorWritten) {
 // Only the bytes of the fields the run changed change; WWIV reads them as
 // the door meant them.
 TEST_F(WwivTest, OnlyTheChangedFieldsChangeAndWwivReadsThemBack) {
-    auto wwiv = std::make_unique<WwivBbs>(wwiv::Config{root + "/data", 1024}, root,
-                                          root + "/wwivutil", -1);
+    auto wwiv =
+        std::make_unique<WwivBbs>(wwiv::Config{root + "/data", 1024}, root, root + "/wwivutil", -1);
     wwiv->thisyear = [] { return 2027; };
     DropFile drop;
     const HostCaller who = dropcaller("drop-stdio/chain.txt", drop);
@@ -385,8 +396,9 @@ TEST_F(WwivTest, TheSysopsMailIsWwivutilEmailAddInTheBbsDirectory) {
         bbs->mailsysop(who, "ORVANEL", "New caller: Peter Smit\x1b[1m",
                        "Report for Peter Smit\r\nCity: New York\rZip: 10001\n\x1a", &error);
     ASSERT_EQ(sent, HostBbs::Mail::sent) << error;
-    EXPECT_EQ(t.read("argv"), root + "/wwivutil\nemail\nadd\n--title=New caller: Peter Smit [1m\n"
-                                     "--from_usernum=3\n--to=1\n" +
+    EXPECT_EQ(t.read("argv"), root +
+                                  "/wwivutil\nemail\nadd\n--title=New caller: Peter Smit [1m\n"
+                                  "--from_usernum=3\n--to=1\n" +
                                   t.path("door/node1/wwivmail.txt") + "\n");
     EXPECT_EQ(t.read("cwd"), root + "\n");
     EXPECT_EQ(t.read("text"), "Report for Peter Smit\nCity: New York\nZip: 10001\n");
@@ -407,9 +419,9 @@ TEST_F(WwivTest, AWwivutilThatFailsLeavesTheMailUnsentWithWhatItSaid) {
     fs::create_directories(t.path("node1"));
     CurrentDir here(t.path("node1"));
     std::string error;
-    EXPECT_EQ(bbs->mailsysop(caller(3, "Peter Smit", "PETER SMIT"), "ORVANEL", "Report", "text",
-                             &error),
-              HostBbs::Mail::failed);
+    EXPECT_EQ(
+        bbs->mailsysop(caller(3, "Peter Smit", "PETER SMIT"), "ORVANEL", "Report", "text", &error),
+        HostBbs::Mail::failed);
     EXPECT_EQ(error, "mailtool exited with status 1: Error opening email message area.");
     EXPECT_EQ(t.read("argv").rfind(root + "/bin/mailtool\nemail\nadd\n", 0), 0u) << t.read("argv");
     EXPECT_FALSE(fs::exists(t.path("node1/wwivmail.txt")));

@@ -39,7 +39,7 @@ struct WwivUserrecHead {
 #pragma pack(pop)
 
 // config.json's offsets of the fields WWIV's tools patch in place.
-static_assert(offsetof(WwivUserrecHead, inact) == 576); // inactoffset
+static_assert(offsetof(WwivUserrecHead, inact) == 576);   // inactoffset
 static_assert(offsetof(WwivUserrecHead, waiting) == 628); // waitingoffset
 
 inline constexpr std::size_t wwivreclen = 1024;
@@ -52,7 +52,8 @@ inline WwivUserrecHead wwivuser(const std::string& userlst, long n) {
 }
 
 template <std::size_t N> std::string wwivtext(const unsigned char (&f)[N]) {
-    return std::string(reinterpret_cast<const char*>(f), ::strnlen(reinterpret_cast<const char*>(f), N));
+    return std::string(reinterpret_cast<const char*>(f),
+                       ::strnlen(reinterpret_cast<const char*>(f), N));
 }
 template <std::size_t N> std::string wwivtext(const char (&f)[N]) {
     return std::string(f, ::strnlen(f, N));

@@ -11,7 +11,8 @@
 # entry) for the benchmarks' ncurses reference. As root it installs them;
 # otherwise it names what to install.
 set -euo pipefail
-build=(cmake ninja-build g++ pkg-config libinih-dev zlib1g-dev libsqlite3-dev nettle-dev)
+build=(cmake ninja-build g++ pkg-config libinih-dev zlib1g-dev libsqlite3-dev nettle-dev
+       nlohmann-json3-dev)
 test=(clang libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux libclang-rt-14-dev
       dpkg-dev file man-db ansilove telnet libncurses-dev ncurses-term)
 case "${1:-test}" in

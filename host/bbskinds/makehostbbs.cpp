@@ -2,6 +2,7 @@
 
 #include "enigmabbs.h"
 #include "mysticbbs.h"
+#include "wwivbbs.h"
 
 namespace host {
 
@@ -13,6 +14,7 @@ std::unique_ptr<HostBbs> makehostbbs(const BbsIni& ini, int cancelfd, std::strin
     }
     if (ini.hostkind == "enigma") return makeenigmabbs(ini, cancelfd, error);
     if (ini.hostkind == "mystic") return makemystic(ini, error);
+    if (ini.hostkind == "wwiv") return WwivBbs::make(ini, cancelfd, error);
     if (error) *error = "[host] kind = " + ini.hostkind + " is not supported by this build";
     return nullptr;
 }

@@ -1,0 +1,96 @@
+#include "wwivuserrec.h"
+
+#include "names.h"
+
+#include <cstring>
+
+namespace host::wwiv {
+
+namespace {
+
+std::uint8_t byteat(std::string_view rec, Field f) {
+    return static_cast<std::uint8_t>(rec[f.offset]);
+}
+
+void putbyte(std::string& rec, Field f, int value) {
+    rec[f.offset] = static_cast<char>(static_cast<std::uint8_t>(value));
+}
+
+void puttext(std::string& rec, Field f, std::string_view text) {
+    const std::size_t n = std::min(text.size(), f.size - 1);
+    std::memset(rec.data() + f.offset, 0, f.size);
+    std::memcpy(rec.data() + f.offset, text.data(), n);
+}
+
+// Each text of BbsFields and the WWIV field it is kept in.
+template <typename F> void eachtext(F&& f) {
+    f(&BbsFields::address, street);
+    f(&BbsFields::city, city);
+    f(&BbsFields::zipcode, zipcode);
+    f(&BbsFields::country, country);
+    f(&BbsFields::voicephone, phone);
+    f(&BbsFields::dataphone, dataphone);
+}
+
+} // namespace
+
+std::string_view fieldtext(std::string_view rec, Field f) {
+    const std::string_view all = rec.substr(f.offset, f.size - 1);
+    return all.substr(0, all.find('\0'));
+}
+
+bool iscaller(std::string_view rec, const HostCaller& who, std::string* why) {
+    auto no = [&](std::string text) {
+        if (why) *why = std::move(text);
+        return false;
+    };
+    if ((byteat(rec, inact) & inactdeleted) != 0) return no("the record is of a deleted user");
+    const std::string_view handle = fieldtext(rec, name);
+    std::string_view real = fieldtext(rec, realname);
+    if (real.empty()) real = handle;
+    if (who.alias.empty() && who.realname.empty()) return no("the drop file names no caller");
+    if (!who.alias.empty() && !text::sameletters(who.alias, handle))
+        return no("its name is \"" + std::string(handle) + "\", the caller is \"" + who.alias +
+                  "\"");
+    if (!who.realname.empty() && !text::sameletters(who.realname, real))
+        return no("its real name is \"" + std::string(real) + "\", the caller is \"" +
+                  who.realname + "\"");
+    return true;
+}
+
+BbsFields fieldsof(std::string_view rec) {
+    BbsFields out;
+    out.level = byteat(rec, sl);
+    eachtext([&](auto member, Field f) { out.*member = std::string(fieldtext(rec, f)); });
+    out.birthdate = Date{byteat(rec, birthday), byteat(rec, birthmonth),
+                         static_cast<std::uint8_t>(byteat(rec, birthyear) % 100)};
+    const char g = rec[gender.offset];
+    out.sex = g == 'M' ? 1 : g == 'F' ? 2 : 0;
+    return out;
+}
+
+bool putfields(std::string& rec, const BbsFields& changed, int thisyear, std::string* error) {
+    if (changed.level && *changed.level > maxsl) {
+        if (error)
+            *error = "level " + std::to_string(*changed.level) +
+                     " is above the highest security level WWIV keeps (255)";
+        return false;
+    }
+    if (changed.level) putbyte(rec, sl, *changed.level);
+    eachtext([&](auto member, Field f) {
+        if (const auto& value = changed.*member) puttext(rec, f, *value);
+    });
+    if (const auto& d = changed.birthdate) {
+        // WWIV keeps the years since 1900, 0 with no date (User::birthday_mdy).
+        const bool none = d->day == 0 && d->month == 0 && d->year == 0;
+        const int yy = d->year % 100;
+        const int since1900 = none ? 0 : yy <= thisyear % 100 ? 100 + yy : yy;
+        putbyte(rec, birthmonth, d->month);
+        putbyte(rec, birthday, d->day);
+        putbyte(rec, birthyear, since1900);
+    }
+    if (changed.sex) putbyte(rec, gender, *changed.sex == 1 ? 'M' : *changed.sex == 2 ? 'F' : 'N');
+    return true;
+}
+
+} // namespace host::wwiv

@@ -13,6 +13,7 @@
 #include "kept.h"
 #include "netaddress.h"
 #include "nodelock.h"
+#include "ownership.h"
 #include "rawtty.h"
 #include "terminalsession.h"
 #include "userbase.h"
@@ -57,6 +58,9 @@ int runorvanel(const Options& opt, Link* givenlink) {
     const std::string dir = dirpath.string();
 
     std::string error;
+    // Another user who can change the directory could plant the files the
+    // door writes callers' answers to: it is refused before anything is read.
+    if (!fileio::trusteddirectory("the BBS directory", dir, &error)) return fail(error);
     BbsIni ini;
     if (fs::exists(joinpath(dir, "bbs.ini"), ec) && !ini.load(dir, &error))
         return fail("bbs.ini: " + error);
@@ -117,6 +121,7 @@ int runorvanel(const Options& opt, Link* givenlink) {
     const int node = doornode(opt.node, drop);
     const std::string nodedir = joinpath(dir, "node" + std::to_string(node));
     if (!fileio::makedirs(nodedir, &error)) return fail(error);
+    if (!fileio::trusteddirectory("the node directory", nodedir, &error)) return fail(error);
     if (::chdir(nodedir.c_str()) != 0)
         return fail("cannot work in " + nodedir + ": " + fileio::errnotext());
     // One door run per node: a second one would share msgtmp. The lock is

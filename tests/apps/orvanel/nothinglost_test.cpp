@@ -370,7 +370,7 @@ TEST_F(NothingLost, FilesGetTheDataModeWhateverTheUmask) {
 // A local user plants symlinks where the door writes its work files.
 TEST_F(NothingLost, APlantedSymlinkIsNeverWrittenThrough) {
     t.write("victim", "precious");
-    fs::create_directory(bbs + "/node1");
+    t.makedir("bbs/node1");
     fs::create_symlink(t.path("victim"), bbs + "/node1/msgtmp");
     EXPECT_EQ(run("New Caller", 1), 0);
     EXPECT_EQ(t.read("victim"), "precious");
@@ -379,7 +379,7 @@ TEST_F(NothingLost, APlantedSymlinkIsNeverWrittenThrough) {
 
     fs::create_symlink(t.path("victim"), bbs + "/node2");
     fs::remove(bbs + "/node2");
-    fs::create_directory(bbs + "/node2");
+    t.makedir("bbs/node2");
     fs::create_symlink(t.path("victim"), bbs + "/node2/node.lock");
     EXPECT_EQ(run("Other Caller", 2), 1);
     EXPECT_EQ(t.read("victim"), "precious");
@@ -387,7 +387,7 @@ TEST_F(NothingLost, APlantedSymlinkIsNeverWrittenThrough) {
 
 // A node whose lock cannot be opened is said to be that, not "in use".
 TEST_F(NothingLost, ANodeThatCannotBeUsedSaysWhatFailed) {
-    fs::create_directories(bbs + "/node1/node.lock");
+    t.makedir("bbs/node1/node.lock");
     EXPECT_EQ(run("New Caller", 1), 1);
     const std::string said = t.read("stderr");
     EXPECT_NE(said.find("cannot open the node lock"), std::string::npos) << said;
@@ -405,8 +405,8 @@ TEST_F(NothingLost, ANodeThatCannotBeUsedSaysWhatFailed) {
 
 // A sysop's own symlinked ORVANEL.NEW and node directory keep working.
 TEST_F(NothingLost, ASysopsSymlinksKeepWorking) {
-    fs::create_directory(t.path("reports"));
-    fs::create_directory(t.path("nodes1"));
+    t.makedir("reports");
+    t.makedir("nodes1");
     fs::create_symlink(t.path("reports/new.txt"), bbs + "/ORVANEL.NEW");
     t.write("reports/new.txt", "");
     fs::create_directory_symlink(t.path("nodes1"), bbs + "/node1");

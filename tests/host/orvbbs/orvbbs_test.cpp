@@ -269,7 +269,7 @@ struct MailDir : ::testing::Test {
     std::string dir = t.path("bbs");
     std::string base = t.path("bbs/msgbase/area1");
     void SetUp() override {
-        std::filesystem::create_directory(dir);
+        t.makedir("bbs");
         t.write("bbs/bbs.ini", BbsIni::defaulttext());
     }
     // orvbbs mail's status and what it wrote to stdout.

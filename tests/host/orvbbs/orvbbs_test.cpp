@@ -362,6 +362,29 @@ TEST(OrvbbsInit, ABbsIniThatCannotBeWrittenWholeIsNotLeftHalfWritten) {
     EXPECT_EQ(t.read("bbs/bbs.ini"), BbsIni::defaulttext());
 }
 
+// A directory group or others may write is never made a BBS: another user
+// could plant its files. Nothing is written into it.
+TEST(OrvbbsInit, ADirectoryGroupOrOthersMayWriteIsRefused) {
+    TempDir t;
+    const std::string dir = t.makedir("bbs");
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(init(dir), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("orvbbs: the BBS directory " + dir), std::string::npos) << said;
+    EXPECT_NE(said.find("mode 0777) is writable by group and others; to use it: chmod 700 " + dir +
+                        "\n"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    // The other commands refuse it too.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(users(dir), 1);
+    EXPECT_EQ(mail(dir, 0), 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("is writable by group and others"),
+              std::string::npos);
+}
+
 // Whatever the umask, orvbbs init makes what holds callers' data private,
 // and no file anyone else could write.
 TEST(OrvbbsInit, MakesPrivateFilesWhateverTheUmask) {

@@ -51,9 +51,10 @@ std::string refusal(std::string_view what, const std::string& path, Role role, c
             fixes.push_back("chown " + runningname + " " + path + " (as root)");
     }
     if (wrong.writable()) {
-        problems.push_back(wrong.groupwritable && wrong.otherwritable ? "writable by group and others"
-                           : wrong.groupwritable                      ? "writable by group"
-                                                                      : "writable by others");
+        problems.push_back(wrong.groupwritable && wrong.otherwritable
+                               ? "writable by group and others"
+                           : wrong.groupwritable ? "writable by group"
+                                                 : "writable by others");
         fixes.push_back("chmod " + octal(dirmode, 3) + " " + path);
     }
     auto joined = [](const std::vector<std::string>& parts) {
@@ -62,8 +63,8 @@ std::string refusal(std::string_view what, const std::string& path, Role role, c
             out += (i == 0 ? "" : " and ") + parts[i];
         return out;
     };
-    return std::string(what) + " " + path + " (owner " + ownername + ", mode " +
-           octal(st.mode, 4) + ") is " + joined(problems) + "; to use it: " + joined(fixes);
+    return std::string(what) + " " + path + " (owner " + ownername + ", mode " + octal(st.mode, 4) +
+           ") is " + joined(problems) + "; to use it: " + joined(fixes);
 }
 
 std::string username(uid_t uid) {
@@ -91,7 +92,8 @@ bool trusteddirectory(std::string_view what, const std::string& path, std::strin
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return setsyserror(error, "cannot use " + std::string(what) + " " + path);
-    if (!S_ISDIR(st.st_mode)) return seterror(error, std::string(what) + " " + path + " is not a directory");
+    if (!S_ISDIR(st.st_mode))
+        return seterror(error, std::string(what) + " " + path + " is not a directory");
     const Untrusted wrong = judge(Role::Directory, {st.st_uid, st.st_mode}, ::geteuid());
     return !wrong.any() || refuse(what, path, Role::Directory, st, wrong, error);
 }

@@ -40,8 +40,8 @@ struct Untrusted {
 
 // How a path is judged.
 enum class Role {
-    Directory, // the BBS directory or a node directory: the owner (root excepted) and the modes
-    DataFile,  // a file holding callers' data: the owner, root excepted
+    Directory,  // the BBS directory or a node directory: the owner (root excepted) and the modes
+    DataFile,   // a file holding callers' data: the owner, root excepted
     Link,       // a symlink in place of ORVANEL.NEW or orvanel.log: the owner, root too
     LinkTarget, // the file such a symlink points to: the owner, root too
 };

@@ -141,9 +141,9 @@ int openappend(const std::string& path, std::string* error) {
         }
         const Untrusted wrong = judge(Role::Link, {link.st_uid, link.st_mode}, ::geteuid());
         if (wrong.any()) {
-            seterror(error, refusal("the symlink", path, Role::Link, {link.st_uid, link.st_mode},
-                                    wrong, username(link.st_uid), username(::geteuid()),
-                                    current.dir));
+            seterror(error,
+                     refusal("the symlink", path, Role::Link, {link.st_uid, link.st_mode}, wrong,
+                             username(link.st_uid), username(::geteuid()), current.dir));
             errno = EPERM;
             return -1;
         }
@@ -168,9 +168,8 @@ int openappend(const std::string& path, std::string* error) {
     if (wrong.any()) {
         const bool linked = filerole == Role::LinkTarget;
         seterror(error, refusal(linked ? "the symlink " + path + " points to" : "the file",
-                                linked ? linktarget(path) : path, filerole,
-                                {st.st_uid, st.st_mode}, wrong, username(st.st_uid),
-                                username(::geteuid()), current.dir));
+                                linked ? linktarget(path) : path, filerole, {st.st_uid, st.st_mode},
+                                wrong, username(st.st_uid), username(::geteuid()), current.dir));
         ::close(fd);
         errno = EPERM;
         return -1;

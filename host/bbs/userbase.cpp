@@ -2,8 +2,8 @@
 
 #include "field.h"
 #include "fileio.h"
-#include "ownership.h"
 #include "names.h"
+#include "ownership.h"
 
 #include <cstring>
 #include <fcntl.h>

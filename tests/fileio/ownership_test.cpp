@@ -86,20 +86,35 @@ TEST(Ownership, TheRefusalNamesThePathItsOwnerAndModeAndWhatToDo) {
         mode_t dirmode;
         const char* line;
     } cases[] = {
-        {Role::Directory, 040777, {false, true, true}, 0700,
+        {Role::Directory,
+         040777,
+         {false, true, true},
+         0700,
          "the BBS directory /srv/bbs (owner bob, mode 0777) is writable by group and others; "
          "to use it: chmod 700 /srv/bbs"},
-        {Role::Directory, 040770, {false, true, false}, 0750,
+        {Role::Directory,
+         040770,
+         {false, true, false},
+         0750,
          "the BBS directory /srv/bbs (owner bob, mode 0770) is writable by group; "
          "to use it: chmod 750 /srv/bbs"},
-        {Role::Directory, 040702, {true, false, true}, 0700,
+        {Role::Directory,
+         040702,
+         {true, false, true},
+         0700,
          "the BBS directory /srv/bbs (owner bob, mode 0702) is owned by another user than alice "
          "and writable by others; to use it: chown alice /srv/bbs (as root) and chmod 700 "
          "/srv/bbs"},
-        {Role::DataFile, 0100600, {true, false, false}, 0700,
+        {Role::DataFile,
+         0100600,
+         {true, false, false},
+         0700,
          "the BBS directory /srv/bbs (owner bob, mode 0600) is owned by another user than alice; "
          "to use it: chown alice /srv/bbs (as root)"},
-        {Role::Link, 0120777, {true, false, false}, 0700,
+        {Role::Link,
+         0120777,
+         {true, false, false},
+         0700,
          "the BBS directory /srv/bbs (owner bob, mode 0777) is owned by another user than alice; "
          "to use it: remove the link (rm /srv/bbs) and let alice make it again"},
     };
@@ -245,7 +260,6 @@ TEST(Ownership, AnotherUsersReportFileIsRefusedUnlessRootRuns) {
         return std::string(ok ? "appended" : "refused") + ": " + why;
     });
     EXPECT_EQ(out.text.substr(0, 9), "refused: ") << out.text;
-    EXPECT_NE(out.text.find("is owned by another user than nobody"), std::string::npos)
-        << out.text;
+    EXPECT_NE(out.text.find("is owned by another user than nobody"), std::string::npos) << out.text;
     EXPECT_EQ(t.read("ORVANEL.NEW"), "theirs\nroot's\n");
 }

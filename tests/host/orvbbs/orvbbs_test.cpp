@@ -372,9 +372,9 @@ TEST(OrvbbsInit, ADirectoryGroupOrOthersMayWriteIsRefused) {
     EXPECT_EQ(init(dir), 1);
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("orvbbs: the BBS directory " + dir), std::string::npos) << said;
-    EXPECT_NE(said.find("mode 0777) is writable by group and others; to use it: chmod 700 " + dir +
-                        "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("mode 0777) is writable by group and others; to use it: chmod 700 " + dir + "\n"),
+        std::string::npos)
         << said;
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     // The other commands refuse it too.

@@ -282,10 +282,8 @@ TEST(CheckLanguage, AShortFileKeepsTheFieldsItHoldsAndTakesTheRestFromTheDefault
 // and orvanel.lng any local user could change (the upgrade level among it).
 TEST_F(CheckDir, TheModesOfAUmaskZeroDirectoryAreReportedAndTightened) {
     t.makedir("bbs/node1");
-    for (const auto& [path, mode] : std::map<std::string, mode_t>{{"bbs", 0777},
-                                                                  {"bbs/orvanel.lng", 0666},
-                                                                  {"bbs/bbs.ini", 0666},
-                                                                  {"bbs/node1", 0777}})
+    for (const auto& [path, mode] : std::map<std::string, mode_t>{
+             {"bbs", 0777}, {"bbs/orvanel.lng", 0666}, {"bbs/bbs.ini", 0666}, {"bbs/node1", 0777}})
         ASSERT_EQ(::chmod(t.path(path).c_str(), mode), 0) << path;
     const std::vector<std::string> lines = {
         dir + "/: mode 0777 lets group and others change it",
@@ -350,7 +348,8 @@ TEST_F(CheckDir, WhatAnotherUserOwnsIsReportedAndLeftAlone) {
     auto [status, report] = run(true);
     EXPECT_EQ(status, 1);
     for (const char* line :
-         {"node1/: mode 0777 is looser than 0700; not repaired: owned by another user (uid 65534)\n",
+         {"node1/: mode 0777 is looser than 0700; not repaired: owned by another user (uid "
+          "65534)\n",
           "ORVANEL.NEW: a symlink to a file owned by nobody, which the door does not follow; not "
           "repaired: link it to a file of root's\n",
           "orvanel.log: a symlink owned by nobody, which the door does not follow; not repaired: "
@@ -371,10 +370,12 @@ TEST_F(CheckDir, WhatAnotherUserOwnsIsReportedAndLeftAlone) {
         check(dir, true, r);
         return r;
     });
-    for (const std::string& line : {dir + "/: owned by root, not by nobody who runs orvbbs; not "
-                                          "repaired: chown nobody " + dir + " (as root)\n",
-                                   std::string("users.dat: owned by root, not by nobody who runs "
-                                               "orvbbs; not repaired: chown nobody ")})
+    for (const std::string& line : {dir +
+                                        "/: owned by root, not by nobody who runs orvbbs; not "
+                                        "repaired: chown nobody " +
+                                        dir + " (as root)\n",
+                                    std::string("users.dat: owned by root, not by nobody who runs "
+                                                "orvbbs; not repaired: chown nobody ")})
         EXPECT_NE(out.text.find(line), std::string::npos) << line << " in\n" << out.text;
     EXPECT_EQ(modeof(dir), 0755u);
 }

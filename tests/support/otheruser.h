@@ -32,9 +32,8 @@ struct Outcome {
 // status of a child that could not become nobody (126).
 Outcome asnobody(const std::function<std::string()>& fn);
 
-// Makes path (and, with the parents of the temporary directory, what leads
-// to it) searchable by nobody: chmod o+x on path and every directory above
-// it up to and including stop.
+// Lets nobody reach path: o+x on path and on every directory above it, up
+// to and including stop (the test's temporary directory).
 void letnobodyreach(const std::string& path, const std::string& stop);
 
 } // namespace otheruser

@@ -96,9 +96,13 @@ bool makedirs(const std::string& dir, std::string* error = nullptr);
 // with errno.
 int openwork(const std::string& path, int extraflags = 0);
 // Opens path for appending, creating it with the data file mode when
-// missing; follows a symlink the sysop made (ORVANEL.NEW, orvanel.log).
-// An existing file is tightened. -1 with errno.
-int openappend(const std::string& path);
+// missing; follows a symlink the sysop made (ORVANEL.NEW, orvanel.log), one
+// that the running user owns and that points at a file of theirs. A file of
+// another user is refused (root excepted), and so is another user's symlink
+// or a symlink to another user's file (root too): errno EPERM and the
+// refusal line of ownership.h in *error. An existing file is tightened. -1
+// with errno and the reason in *error.
+int openappend(const std::string& path, std::string* error = nullptr);
 
 // How replace() gives the new file its mode.
 enum class ReplaceMode {

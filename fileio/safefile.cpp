@@ -1,5 +1,6 @@
 // Creating, replacing and appending files that hold callers' data.
 #include "fileio.h"
+#include "ownership.h"
 
 #include <cerrno>
 #include <csignal>
@@ -126,10 +127,54 @@ int openwork(const std::string& path, int extraflags) {
     return fd;
 }
 
-int openappend(const std::string& path) {
-    const int fd = regularonly(
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, current.file));
-    if (fd >= 0) ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
+int openappend(const std::string& path, std::string* error) {
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(path.c_str(), flags | O_NOFOLLOW, current.file);
+    Role role = Role::DataFile;
+    if (fd < 0 && errno == ELOOP) {
+        // A symlink is followed only when the running user made it: one
+        // another user planted decides where callers' answers are written.
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) != 0) {
+            setsyserror(error, "cannot open " + path);
+            return -1;
+        }
+        const Untrusted wrong = judge(Role::Link, {link.st_uid, link.st_mode}, ::geteuid());
+        if (wrong.any()) {
+            seterror(error,
+                     refusal("the symlink", path, Role::Link, {link.st_uid, link.st_mode}, wrong,
+                             username(link.st_uid), username(::geteuid()), current.dir));
+            errno = EPERM;
+            return -1;
+        }
+        role = Role::Link;
+        fd = ::open(path.c_str(), flags, current.file);
+    }
+    fd = regularonly(fd);
+    if (fd < 0) {
+        setsyserror(error, "cannot open " + path);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        setsyserror(error, "cannot open " + path);
+        ::close(fd);
+        return -1;
+    }
+    // The file itself (a symlink's target too) must be the running user's;
+    // root may append to another user's file, not through a symlink.
+    const Role filerole = role == Role::Link ? Role::LinkTarget : Role::DataFile;
+    const Untrusted wrong = judge(filerole, {st.st_uid, st.st_mode}, ::geteuid());
+    if (wrong.any()) {
+        const bool linked = filerole == Role::LinkTarget;
+        seterror(error, refusal(linked ? "the symlink " + path + " points to" : "the file",
+                                linked ? linktarget(path) : path, filerole, {st.st_uid, st.st_mode},
+                                wrong, username(st.st_uid), username(::geteuid()), current.dir));
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
     tighten(fd);
     return fd;
 }
@@ -215,8 +260,9 @@ bool replace(const std::string& given, std::string_view bytes, ReplaceMode how,
 }
 
 bool appendlocked(const std::string& path, std::string_view bytes, std::string* error) {
-    const int fd = openappend(path);
-    if (fd < 0) return setsyserror(error, "cannot open " + path);
+    std::string refused;
+    const int fd = openappend(path, &refused);
+    if (fd < 0) return seterror(error, refused);
     const LockResult locked = lockfile(fd, LOCK_EX);
     if (locked != LockResult::Locked) {
         seterror(error, path + ": " + lockfailure(locked));

@@ -15,6 +15,7 @@
 #include "makehostbbs.h"
 #include "netaddress.h"
 #include "nodelock.h"
+#include "ownership.h"
 #include "rawtty.h"
 #include "startfailure.h"
 #include "terminalsession.h"
@@ -203,6 +204,10 @@ int runorvanel(const Options& opt, Link* givenlink) {
     dirpath = fs::canonical(dirpath, ec);
     if (ec) return fail("cannot resolve the BBS directory " + opt.bbsdir);
     const std::string dir = dirpath.string();
+    // Another user who can change the directory could plant the files the
+    // door writes callers' answers to: it is refused before anything is read
+    // there, and the failure is not logged in it.
+    if (!fileio::trusteddirectory("the BBS directory", dir, &error)) return fail(error);
     fail.bbsdir(dir);
 
     BbsIni ini;
@@ -220,6 +225,7 @@ int runorvanel(const Options& opt, Link* givenlink) {
     const int node = doornode(opt.node, drop);
     const std::string nodedir = joinpath(dir, "node" + std::to_string(node));
     if (!fileio::makedirs(nodedir, &error)) return fail(error);
+    if (!fileio::trusteddirectory("the node directory", nodedir, &error)) return fail(error);
     if (::chdir(nodedir.c_str()) != 0)
         return fail("cannot work in " + nodedir + ": " + fileio::errnotext());
     // One door run per node: a second one would share msgtmp. The lock is

@@ -1,11 +1,14 @@
 // orvcfg: edits "orvanel.lng" in the current directory, full screen.
 #include "ORVCFG.h"
 
+#include "ownership.h"
 #include "pc.h"
 #include "version.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -21,7 +24,8 @@ const char* const usage =
     "type Esc followed at once by the letter (ESCDELAY=500 allows half a second).\n"
     "\"Save and Exit\" writes the file.\n"
     "\n"
-    "Exit status: 0 after Save and Exit; 1 when it cannot run (no terminal);\n"
+    "Exit status: 0 after Save and Exit; 1 when it cannot run (no terminal, or a\n"
+    "current directory that group or others may write or another user owns);\n"
     "2 on a wrong argument; 3 when the file was missing and the offer to create\n"
     "it was declined (nothing is created); 4 when Save and Exit could not write\n"
     "the file (the reason goes to stderr; the old file is left as it was). Only\n"
@@ -44,6 +48,20 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "orvcfg: takes no arguments: %s\n(try orvcfg --help)\n", argv[1]);
         return 2;
+    }
+    // orvanel.lng sets what the door does for every caller (the upgrade
+    // level among it): a directory another user can change is not edited.
+    {
+        std::error_code ec;
+        const std::string here = std::filesystem::current_path(ec).string();
+        std::string error;
+        if (ec || !fileio::trusteddirectory("the BBS directory", here, &error)) {
+            lng.ok = False;
+            std::fprintf(stderr, "orvcfg: %s\n",
+                         ec ? ("cannot tell the current directory: " + ec.message()).c_str()
+                            : error.c_str());
+            return 1;
+        }
     }
     // The first use of the screen opens the terminal, and ends the program
     // when there is none. Nothing has been edited then, so the file must not

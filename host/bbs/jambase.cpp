@@ -1,6 +1,7 @@
 #include "jambase.h"
 
 #include "fileio.h"
+#include "ownership.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -95,6 +96,7 @@ class Files {
             const std::string path = base + exts[i];
             *fds[i] = ::open(path.c_str(), flags, fileio::modes().file);
             if (*fds[i] < 0) return fileio::setsyserror(error, "cannot open " + path);
+            if (!fileio::trusteddatafile(*fds[i], path, error)) return false;
             if (forwrite) fileio::tighten(*fds[i]);
         }
         return lock.take(jhr, forwrite ? F_WRLCK : F_RDLCK, 0, 1, base + ".jhr", error);

@@ -118,6 +118,11 @@ std::string telnetstart();
 // The BBS directory given on the command line, absolute and without a
 // trailing '/': the door runs in a node directory.
 std::string absolutedir(const std::string& given);
+// Whether the BBS directory dir may be used: owned by the user running
+// (root may use another user's) and writable by no group nor others
+// (fileio/ownership.h). False with the refusal line in *error. A directory
+// that is not there is left to the step that needs it to say so.
+bool trustedbbsdir(const std::string& dir, std::string* error = nullptr);
 // The door a call runs: the orvanel in the directory of this program; ""
 // when this program's own path cannot be read.
 std::string doorprogram();

@@ -3,6 +3,7 @@
 #include "fileio.h"
 #include "nodelock.h"
 #include "orvbbs.h"
+#include "ownership.h"
 #include "userbase.h"
 #include "utf8tty.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +57,12 @@ std::string absolutedir(const std::string& given) {
     return dir;
 }
 
+bool trustedbbsdir(const std::string& dir, std::string* error) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 && errno == ENOENT) return true;
+    return fileio::trusteddirectory("the BBS directory", dir, error);
+}
+
 std::string doorprogram() {
     char self[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -68,6 +76,7 @@ bool takenode(const std::string& dir, unsigned last, Node& node, bool* busy, std
     for (unsigned n = 1; n <= last; ++n) {
         std::string d = joinpath(dir, "node" + std::to_string(n));
         if (!fileio::makedirs(d, error)) return false;
+        if (!fileio::trusteddirectory("the node directory", d, error)) return false;
         const NodeLock::Result r = node.lock.take(d, error);
         if (r == NodeLock::Result::Failed) return false;
         if (r == NodeLock::Result::Held) {
@@ -134,6 +143,7 @@ int call(const std::string& dirgiven, const std::string& name, const std::vector
     if (!why.empty()) return fail(why);
     BbsIni ini;
     std::string error;
+    if (!trustedbbsdir(dir, &error)) return fail(error);
     if (!ini.load(dir, &error)) return fail(error);
     fileio::setmodes(ini.modes);
     std::string program = doorprogram();

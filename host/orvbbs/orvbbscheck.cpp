@@ -1,10 +1,12 @@
 // orvbbs check: finds what earlier versions or crashes left in a BBS
 // directory (a language file that is missing or cut short, message bases
 // whose counts are off, data files and directories with looser modes than
-// the BBS's) and, with --repair, mends what it can.
+// the BBS's, a BBS directory or sysop's file that group or others may
+// change, paths of another user) and, with --repair, mends what it can.
 #include "fileio.h"
 #include "functies.h"
 #include "orvbbs.h"
+#include "ownership.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -171,22 +173,43 @@ fileio::Modes wantedmodes(const BbsIni& ini) {
     return ini.modes;
 }
 
-// Reports (and when repairing narrows) the mode of path when it has bits
-// outside want. A missing path is no finding. Directories are looked at
-// without following a symlink: a sysop's link to a directory elsewhere is
-// left as the sysop made it (as fileio::makedirs does); a file is followed
-// (a sysop's symlinked ORVANEL.NEW is ours to keep tight, as
-// fileio::openappend does).
-void checkmode(const std::string& dir, const std::string& path, bool isdir, mode_t want,
+// How a path of the BBS is judged.
+enum class Rule {
+    Data,    // callers' data: no mode bit beyond the BBS's data mode
+    Private, // the sysop's (the BBS directory, bbs.ini, orvanel.lng): no group or other write
+};
+
+// Reports (and when repairing narrows to want) the mode of path when the
+// rule finds it loose, and its owner when it is another user than the one
+// running (root may keep another user's files): that is never repaired,
+// only the running user's own paths are changed. A missing path is no
+// finding. A symlink is judged by what it points to, as the programs use
+// it (a sysop's node directory linked elsewhere, a symlinked ORVANEL.NEW).
+void checkmode(const std::string& dir, const std::string& path, bool isdir, Rule rule, mode_t want,
                Findings& out) {
     struct stat st {};
-    if (isdir ? ::lstat(path.c_str(), &st) != 0 : ::stat(path.c_str(), &st) != 0) return;
-    if (isdir && !S_ISDIR(st.st_mode)) return;
-    const mode_t now = st.st_mode & 07777;
-    if ((now & ~want) == 0) return;
+    if (::stat(path.c_str(), &st) != 0) return;
+    if (isdir != S_ISDIR(st.st_mode)) return;
     const std::string name = shown(dir, path) + (isdir ? "/" : "");
-    const std::string what = name + ": mode " + octal(now) + " is looser than " + octal(want);
-    if (st.st_uid != ::geteuid()) {
+    const uid_t me = ::geteuid();
+    const fileio::Untrusted owner =
+        fileio::judge(isdir ? fileio::Role::Directory : fileio::Role::DataFile, {st.st_uid, 0}, me);
+    if (owner.otherowner)
+        out.left(name + ": owned by " + fileio::username(st.st_uid) + ", not by " +
+                     fileio::username(me) + " who runs orvbbs",
+                 "chown " + fileio::username(me) + " " + printable(path) + " (as root)");
+    const mode_t now = st.st_mode & 07777;
+    const mode_t loose = rule == Rule::Data ? now & ~want : now & (S_IWGRP | S_IWOTH);
+    if (loose == 0) return;
+    const std::string what =
+        name + ": mode " + octal(now) +
+        (rule == Rule::Data ? " is looser than " + octal(want)
+                            : std::string(" lets ") +
+                                  ((loose & S_IWGRP) && (loose & S_IWOTH) ? "group and others"
+                                   : (loose & S_IWGRP)                    ? "the group"
+                                                                          : "others") +
+                                  " change it");
+    if (st.st_uid != me) {
         out.left(what, "owned by another user (uid " + std::to_string(st.st_uid) + ")");
         return;
     }
@@ -202,29 +225,60 @@ void checkmode(const std::string& dir, const std::string& path, bool isdir, mode
     out.mended(what, "set to " + octal(narrowed));
 }
 
+// ORVANEL.NEW and orvanel.log as symlinks: followed only when the link and
+// its target are the running user's (fileio::openappend); anything else is
+// for the sysop to remove.
+void checklink(const std::string& dir, const std::string& path, Findings& out) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return;
+    const uid_t me = ::geteuid();
+    const std::string name = shown(dir, path);
+    if (fileio::judge(fileio::Role::Link, {link.st_uid, 0}, me).otherowner) {
+        out.left(name + ": a symlink owned by " + fileio::username(link.st_uid) +
+                     ", which the door does not follow",
+                 "remove it (rm " + printable(path) + ")");
+        return;
+    }
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 &&
+        fileio::judge(fileio::Role::LinkTarget, {target.st_uid, 0}, me).otherowner)
+        out.left(name + ": a symlink to a file owned by " + fileio::username(target.st_uid) +
+                     ", which the door does not follow",
+                 "link it to a file of " + fileio::username(me) + "'s");
+}
+
 const char* const jamexts[] = {".jhr", ".jdt", ".jdx", ".jlr"};
 
 void checkmodes(const std::string& dir, const BbsIni& ini, Findings& out) {
     const fileio::Modes want = wantedmodes(ini);
+    // The BBS directory and the sysop's files in it: another user who may
+    // change them sets what the door does (the upgrade level in
+    // orvanel.lng) or plants what it writes through.
+    checkmode(dir, dir, true, Rule::Private, want.dir, out);
+    for (const char* name : {"bbs.ini", "orvanel.lng"})
+        checkmode(dir, joinpath(dir, name), false, Rule::Private, want.file, out);
     for (const char* name : {"users.dat", "ORVANEL.NEW", "orvanel.log"})
-        checkmode(dir, joinpath(dir, name), false, want.file, out);
+        checkmode(dir, joinpath(dir, name), false, Rule::Data, want.file, out);
+    for (const char* name : {"ORVANEL.NEW", "orvanel.log"})
+        checklink(dir, joinpath(dir, name), out);
     for (const std::string& node : nodedirs(dir)) {
-        checkmode(dir, node, true, want.dir, out);
-        checkmode(dir, joinpath(node, "msgtmp"), false, want.file, out);
+        checkmode(dir, node, true, Rule::Data, want.dir, out);
+        for (const char* name : {"msgtmp", "node.lock", "DOOR32.SYS"})
+            checkmode(dir, joinpath(node, name), false, Rule::Data, want.file, out);
     }
-    // The message directories (each once; the BBS directory itself is the
-    // sysop's), then the files of every base.
+    // The message directories (each once; the BBS directory itself is
+    // judged above), then the files of every base.
     std::error_code ec;
     const auto top = std::filesystem::weakly_canonical(dir, ec);
     std::set<std::string> seen;
     for (const auto& [number, base] : ini.areas) {
         const std::string parent = std::filesystem::path(base).parent_path().string();
         if (parent.empty() || std::filesystem::weakly_canonical(parent, ec) == top) continue;
-        if (seen.insert(parent).second) checkmode(dir, parent, true, want.dir, out);
+        if (seen.insert(parent).second) checkmode(dir, parent, true, Rule::Data, want.dir, out);
     }
     for (const auto& [number, base] : ini.areas)
         for (const char* ext : jamexts)
-            checkmode(dir, base + ext, false, want.file, out);
+            checkmode(dir, base + ext, false, Rule::Data, want.file, out);
 }
 
 // ---- Message bases.

@@ -15,6 +15,7 @@
 #include "fileio.h"
 #include "hangup.h"
 #include "orvbbs.h"
+#include "ownership.h"
 #include "terminalsession.h"
 
 #include <cerrno>
@@ -388,6 +389,7 @@ int serve(const ServeOptions& o) {
     c.dir = absolutedir(o.dir);
     c.utf8 = o.utf8;
     std::string error;
+    if (!trustedbbsdir(c.dir, &error)) return fail(error);
     if (!c.ini.load(c.dir, &error)) return fail(error);
     fileio::setmodes(c.ini.modes);
     c.program = doorprogram();

@@ -2,6 +2,7 @@
 #include "fileio.h"
 #include "functies.h"
 #include "orvbbs.h"
+#include "ownership.h"
 #include "userbase.h"
 
 #include <cerrno>
@@ -43,6 +44,8 @@ int init(const std::string& dir) {
     // The BBS directory holds callers' data: made with the data directory
     // mode, whatever the umask (an existing one is the sysop's and stays).
     if (!std::filesystem::is_directory(dir) && !fileio::makedirs(dir, &error)) return fail(error);
+    // A directory another user can change (or owns) is never made a BBS.
+    if (!fileio::trusteddirectory("the BBS directory", dir, &error)) return fail(error);
     if (!writenew(joinpath(dir, "bbs.ini"), BbsIni::defaulttext(), &error)) return fail(error);
     BbsIni ini;
     if (!ini.load(dir, &error)) return fail(error);
@@ -68,6 +71,7 @@ int init(const std::string& dir) {
 int users(const std::string& dir) {
     UserBase ub;
     std::string error;
+    if (!trustedbbsdir(dir, &error)) return fail(error);
     if (!ub.open(joinpath(dir, "users.dat"), &error)) return fail(error);
     std::printf("%5s  %-36s %5s %6s  %s\n", "#", "Name", "Level", "Calls", "Last call");
     User u;
@@ -81,6 +85,7 @@ int users(const std::string& dir) {
 int user(const std::string& dir, const std::string& name) {
     UserBase ub;
     std::string error;
+    if (!trustedbbsdir(dir, &error)) return fail(error);
     if (!ub.open(joinpath(dir, "users.dat"), &error)) return fail(error);
     std::int64_t i = ub.findbyname(name);
     User u;
@@ -97,6 +102,7 @@ std::string damagedline(const jam::Damage& d) {
 int mail(const std::string& dir, int area) {
     BbsIni ini;
     std::string error;
+    if (!trustedbbsdir(dir, &error)) return fail(error);
     if (!ini.load(dir, &error)) return fail(error);
     if (area != 0 && ini.areapath(area).empty())
         return fail("message area " + std::to_string(area) + " is not configured");

@@ -18,6 +18,19 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(dir, ec);
 }
 
+std::string TempDir::makedir(const std::string& name) const {
+    namespace fs = std::filesystem;
+    fs::path made = dir;
+    for (const auto& part : fs::path(name).relative_path()) {
+        made /= part;
+        std::error_code ec;
+        if (fs::create_directory(made, ec))
+            fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace, ec);
+        if (ec) ADD_FAILURE() << "cannot make " << made << ": " << ec.message();
+    }
+    return made.string();
+}
+
 void TempDir::write(const std::string& name, const std::string& bytes) const {
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
     out << bytes;

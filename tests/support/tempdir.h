@@ -2,7 +2,8 @@
 // system's place for temporary files ($TMPDIR), removed with everything in
 // it when the test is done; a current directory changed for one test and
 // put back after it (a failure to go back fails the test); and a whole
-// file read as bytes.
+// file read as bytes. Directories are made 0700, whatever the umask: the
+// programs refuse a BBS directory that group or others may write.
 #pragma once
 
 #include <filesystem>
@@ -22,6 +23,10 @@ class TempDir {
     // name is empty).
     std::string path(const std::string& name = "") const { return (dir / name).string(); }
 
+    // Makes the directory name inside it, with its missing parents, each
+    // 0700 whatever the umask, as the programs make a BBS's directories (a
+    // directory group or others may write is refused). Its path.
+    std::string makedir(const std::string& name) const;
     // Writes bytes to name inside the directory, replacing what was there.
     void write(const std::string& name, const std::string& bytes) const;
     // The bytes of name inside the directory; empty when it cannot be read.

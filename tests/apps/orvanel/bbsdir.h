@@ -14,7 +14,7 @@
 
 // Makes t.path("bbs") such a directory with first as user 0.
 inline ::testing::AssertionResult makebbsdir(const TempDir& t, const User& first) {
-    std::filesystem::create_directory(t.path("bbs"));
+    t.makedir("bbs");
     const std::string none = t.path("none");
     Language lng(none.c_str());
     lng.setToDefaults();

@@ -51,7 +51,7 @@ class GuideRun : public ::testing::Test {
     // opened, "-1" for io: stdio).
     std::vector<std::string> enigmacommand(const std::vector<std::string>& entry,
                                            const std::string& srvport, std::string& dropfile) {
-        std::filesystem::create_directories(t.path("enigma/drop/node3"));
+        t.makedir("enigma/drop/node3");
         dropfile = t.path("enigma/drop/node3/door32.sys");
         t.write("enigma/drop/node3/door32.sys", guide::enigmadoor32(caller));
         const std::map<std::string, std::string> values{

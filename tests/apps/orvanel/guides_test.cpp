@@ -77,7 +77,7 @@ TEST_F(Guides, SynchronetOnASocket) {
 
     // Node 3's directory, and the pass-through socket named in its drop
     // file.
-    std::filesystem::create_directories(t.path("sbbs/node3"));
+    t.makedir("sbbs/node3");
     int doorend = -1, callerend = -1;
     ASSERT_TRUE(guide::loopbackpair(doorend, callerend));
     const std::string dropfile = t.path("sbbs/node3/DOOR32.SYS");
@@ -101,7 +101,7 @@ TEST_F(Guides, SynchronetOnStandardIO) {
     EXPECT_EQ(setting(scfg, "BBS Drop File Type"), "DOOR32.SYS");
     EXPECT_EQ(setting(scfg, "Place Drop File In"), "Node Directory");
 
-    std::filesystem::create_directories(t.path("sbbs/node3"));
+    t.makedir("sbbs/node3");
     const std::string dropfile = t.path("sbbs/node3/DOOR32.SYS");
     t.write("sbbs/node3/DOOR32.SYS", guide::synchronetdoor32(caller, -1));
     const std::string line = guide::percentcodes(
@@ -121,7 +121,7 @@ TEST_F(Guides, MysticWithD3) {
 
     // Node 3's temp directory under Mystic's own; Mystic runs the door
     // there from its directory.
-    std::filesystem::create_directories(t.path("mystic/temp3"));
+    t.makedir("mystic/temp3");
     const std::string dropfile = t.path("mystic/temp3/door32.sys");
     t.write("mystic/temp3/door32.sys", guide::mysticdoor32(caller));
     const std::string line =
@@ -156,7 +156,7 @@ TEST_F(Guides, WwivChainOnStandardIO) {
 
     // Instance 3's temp directory holds chain.txt and the other drop files
     // WWIV writes with it; the door must read chain.txt.
-    std::filesystem::create_directories(t.path("wwiv/e/3/temp"));
+    t.makedir("wwiv/e/3/temp");
     const std::string dropfile = t.path("wwiv/e/3/temp/chain.txt");
     t.write("wwiv/e/3/temp/chain.txt", guide::wwivchain(caller));
     DropCaller other;

@@ -45,7 +45,7 @@ struct NodeDir : ::testing::Test {
     TempDir t;
     std::string node = t.path("node1");
     std::string lockfile = t.path("node1/node.lock");
-    void SetUp() override { fs::create_directory(node); }
+    void SetUp() override { t.makedir("node1"); }
 };
 
 } // namespace
@@ -113,7 +113,7 @@ TEST_F(NodeDir, AnotherOpenOfTheLockFileDoesNotPassTheLockBy) {
 }
 
 TEST_F(NodeDir, ADescriptorThatIsNotTheNodesLockIsRefused) {
-    fs::create_directory(t.path("node2"));
+    t.makedir("node2");
     NodeLock two;
     ASSERT_EQ(two.take(t.path("node2")), NodeLock::Result::Held);
     t.write("node1/node.lock", "");
@@ -282,7 +282,7 @@ TEST_F(NodeRun, OrvbbsCallAndItsDoorShareTheNodeLock) {
 
 TEST_F(NodeRun, TheDoorTakesTheLockOnTheDescriptorItIsGiven) {
     // Open, not locked: the door must take the lock itself.
-    fs::create_directory(t.path("bbs/node1"));
+    t.makedir("bbs/node1");
     const int fd = ::open(lockfile.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     Child door(ORVANEL_BINARY, {"-d", bbs, "-u", "Anna Smith", "-n", "1", "--node-lock-fd",
@@ -296,7 +296,7 @@ TEST_F(NodeRun, TheDoorTakesTheLockOnTheDescriptorItIsGiven) {
 }
 
 TEST_F(NodeRun, ADoorGivenAWrongDescriptorIsRefused) {
-    fs::create_directory(t.path("bbs/node1"));
+    t.makedir("bbs/node1");
     std::string said;
     // Another file.
     t.write("other", "");

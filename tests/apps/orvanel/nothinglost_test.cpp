@@ -15,6 +15,8 @@
 #include "jambase.h"
 #include "kept.h"
 #include "orvanelrun.h"
+#include "otheruser.h"
+#include "ownership.h"
 #include "scriptlink.h"
 #include "tempdir.h"
 #include "testsession.h"
@@ -495,7 +497,7 @@ TEST_F(NothingLost, FilesGetTheDataModeWhateverTheUmask) {
 // A local user plants symlinks where the door writes its work files.
 TEST_F(NothingLost, APlantedSymlinkIsNeverWrittenThrough) {
     t.write("victim", "precious");
-    fs::create_directory(bbs + "/node1");
+    t.makedir("bbs/node1");
     fs::create_symlink(t.path("victim"), bbs + "/node1/msgtmp");
     EXPECT_EQ(run("New Caller", 1), 0);
     EXPECT_EQ(t.read("victim"), "precious");
@@ -504,7 +506,7 @@ TEST_F(NothingLost, APlantedSymlinkIsNeverWrittenThrough) {
 
     fs::create_symlink(t.path("victim"), bbs + "/node2");
     fs::remove(bbs + "/node2");
-    fs::create_directory(bbs + "/node2");
+    t.makedir("bbs/node2");
     fs::create_symlink(t.path("victim"), bbs + "/node2/node.lock");
     EXPECT_EQ(run("Other Caller", 2), 1);
     EXPECT_EQ(t.read("victim"), "precious");
@@ -512,7 +514,7 @@ TEST_F(NothingLost, APlantedSymlinkIsNeverWrittenThrough) {
 
 // A node whose lock cannot be opened is said to be that, not "in use".
 TEST_F(NothingLost, ANodeThatCannotBeUsedSaysWhatFailed) {
-    fs::create_directories(bbs + "/node1/node.lock");
+    t.makedir("bbs/node1/node.lock");
     EXPECT_EQ(run("New Caller", 1), 1);
     const std::string said = t.read("stderr");
     EXPECT_NE(said.find("cannot open the node lock"), std::string::npos) << said;
@@ -528,10 +530,84 @@ TEST_F(NothingLost, ANodeThatCannotBeUsedSaysWhatFailed) {
     ::close(held);
 }
 
+// The attack on a BBS directory another user made with mode 0777: a
+// planted ORVANEL.NEW pointing at the sysop's shell start-up file. The door
+// refuses the directory in one line before anything is read or written.
+TEST_F(NothingLost, ADirectoryGroupOrOthersMayWriteIsRefusedBeforeAnythingIsWritten) {
+    t.write("bashrc", "precious\n");
+    fs::create_symlink(t.path("bashrc"), bbs + "/ORVANEL.NEW");
+    const std::string users = t.read("bbs/users.dat");
+    const std::string me = fileio::username(::geteuid());
+    for (const auto& [mode, says] : std::vector<std::pair<mode_t, std::string>>{
+             {0777, "is writable by group and others"}, {0770, "is writable by group"}}) {
+        ASSERT_EQ(::chmod(bbs.c_str(), mode), 0);
+        EXPECT_EQ(run("New Caller", 1), 1);
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+        EXPECT_EQ(t.read("stderr"), "orvanel: the BBS directory " + bbs + " (owner " + me +
+                                        ", mode " + octal + ") " + says +
+                                        "; to use it: chmod 700 " + bbs + "\n");
+        EXPECT_EQ(t.read("bashrc"), "precious\n");
+        EXPECT_EQ(t.read("bbs/users.dat"), users);
+        EXPECT_FALSE(fs::exists(bbs + "/node1"));
+    }
+    // A node directory linked to one that others may write is refused too.
+    ASSERT_EQ(::chmod(bbs.c_str(), 0700), 0);
+    fs::remove(bbs + "/ORVANEL.NEW");
+    t.makedir("open");
+    ASSERT_EQ(::chmod(t.path("open").c_str(), 0777), 0);
+    fs::create_directory_symlink(t.path("open"), bbs + "/node1");
+    EXPECT_EQ(run("New Caller", 1), 1);
+    EXPECT_NE(t.read("stderr").find("orvanel: the node directory " + bbs + "/node1 (owner " + me +
+                                    ", mode 0777) is writable by group and others"),
+              std::string::npos)
+        << t.read("stderr");
+    EXPECT_EQ(t.read("bbs/users.dat"), users);
+}
+
+// In a directory of the sysop's, ORVANEL.NEW as a symlink to another
+// user's file: nothing is appended to it; the report is kept and logged,
+// as for any report that cannot be written, and the answers are stored.
+TEST_F(NothingLost, AReportSymlinkToAnotherUsersFileIsNotWrittenThrough) {
+    if (!otheruser::available()) GTEST_SKIP() << otheruser::skipreason;
+    t.write("bashrc", "precious\n");
+    ASSERT_EQ(::chown(t.path("bashrc").c_str(), otheruser::nobody, otheruser::nogroup), 0);
+    fs::create_symlink(t.path("bashrc"), bbs + "/ORVANEL.NEW");
+    EXPECT_EQ(run("New Caller", 1), 0);
+    EXPECT_EQ(t.read("bashrc"), "precious\n");
+    const State s = state("New Caller");
+    EXPECT_TRUE(s.hasanswers);
+    ASSERT_TRUE(keptas(s, false));
+    EXPECT_NE(s.unsent[0].bytes.find("Street 7"), std::string::npos);
+    EXPECT_NE(s.log.find("is owned by another user than root"), std::string::npos) << s.log;
+}
+
+// Run by another user than the BBS directory's, the door refuses it.
+TEST_F(NothingLost, AnotherUsersBbsDirectoryIsRefused) {
+    if (!otheruser::available()) GTEST_SKIP() << otheruser::skipreason;
+    ASSERT_EQ(::chmod(bbs.c_str(), 0755), 0);
+    otheruser::letnobodyreach(bbs, t.root().string());
+    const auto out = otheruser::asnobody([&] {
+        int said[2];
+        if (::pipe(said) != 0) return std::string("no pipe");
+        ::dup2(said[1], 2);
+        ::close(said[1]);
+        ScriptLink link;
+        const int status = runorvanel(options(bbs, "New Caller", 1), &link);
+        ::close(2);
+        return std::to_string(status) + " " + childwait::drain(said[0]);
+    });
+    EXPECT_EQ(out.text, "1 orvanel: the BBS directory " + bbs +
+                            " (owner root, mode 0755) is owned by another user than nobody; to "
+                            "use it: chown nobody " +
+                            bbs + " (as root)\n");
+    EXPECT_FALSE(fs::exists(bbs + "/node1"));
+}
+
 // A sysop's own symlinked ORVANEL.NEW and node directory keep working.
 TEST_F(NothingLost, ASysopsSymlinksKeepWorking) {
-    fs::create_directory(t.path("reports"));
-    fs::create_directory(t.path("nodes1"));
+    t.makedir("reports");
+    t.makedir("nodes1");
     fs::create_symlink(t.path("reports/new.txt"), bbs + "/ORVANEL.NEW");
     t.write("reports/new.txt", "");
     fs::create_directory_symlink(t.path("nodes1"), bbs + "/node1");

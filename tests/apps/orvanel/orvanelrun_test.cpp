@@ -279,7 +279,7 @@ TEST_F(OrvanelRun, ASocketHandleOfAStandardDescriptorThatIsNoSocketIsTheStandard
 TEST_F(OrvanelRun, WithoutACallerOptionTheDropFileOfTheCurrentDirectoryNamesTheCaller) {
     // A BBS that starts the door in the node's directory writes the drop
     // file there, here in lower case; a stdio caller who hangs up at once.
-    std::filesystem::create_directory(t.path("work"));
+    t.makedir("work");
     t.write("work/door32.sys", "0\n-1\n38400\nTest BBS\n0\nDrop Caller\nDC\n10\n30\n1\n3\n");
     const Result r = runplain({"-d", bbs, "I"}, t.path("work"));
     EXPECT_EQ(r.status, 0) << r.err;
@@ -292,7 +292,7 @@ TEST_F(OrvanelRun, WithoutACallerOptionTheDropFileOfTheCurrentDirectoryNamesTheC
 
 TEST_F(OrvanelRun, ANodeThatIsInUseIsRefused) {
     // Another run of the door holds node 3.
-    std::filesystem::create_directories(t.path("bbs/node3"));
+    t.makedir("bbs/node3");
     const int held = ::open(t.path("bbs/node3/node.lock").c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -646,7 +646,7 @@ TEST_F(OrvanelRun, EveryKindOfDropFileNamesTheCallerAndTheirGraphicsMode) {
                 ASSERT_TRUE(users.open(w.path("bbs/users.dat")));
                 ASSERT_EQ(users.append(jane), 1);
             }
-            std::filesystem::create_directories(w.path("calls/node4"));
+            w.makedir("calls/node4");
             DropCaller caller;
             caller.name = "JANE DOE";
             caller.record = 2; // counted from 1
@@ -689,7 +689,7 @@ TEST_F(OrvanelRun, EveryKindOfDropFileNamesTheCallerAndTheirGraphicsMode) {
 
 TEST_F(OrvanelRun, TheNodeGivenPicksItsDorinfoAndIsTheRunsNode) {
     // DORINFO1.DEF is the fallback; -n 3 picks DORINFO3.DEF before it.
-    std::filesystem::create_directories(t.path("calls"));
+    t.makedir("calls");
     DropCaller one, three;
     one.name = "One Caller";
     three.name = "Three Caller";
@@ -712,7 +712,7 @@ TEST_F(OrvanelRun, TheNodeGivenPicksItsDorinfoAndIsTheRunsNode) {
               std::string::npos)
         << log;
     // Nothing there: the search is said.
-    std::filesystem::create_directories(t.path("empty"));
+    t.makedir("empty");
     r = runplain({"-d", bbs, "-D", t.path("empty"), "-n", "12", "I"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no drop file in " + t.path("empty") +

@@ -422,4 +422,24 @@ TEST_F(OrvcfgCommandLine, WithoutATerminalItEndsAndLeavesTheFileAlone) {
     EXPECT_EQ(file(), content);
 }
 
+// orvanel.lng sets what the door does for every caller: in a directory
+// group or others may write, ORVCFG edits nothing, and creates nothing.
+TEST_F(OrvcfgCommandLine, ADirectoryOthersMayWriteIsRefusedBeforeAnythingIsEdited) {
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    std::string out;
+    EXPECT_EQ(run("< /dev/null", out), 1);
+    EXPECT_NE(out.find("orvcfg: the BBS directory " + dir + " (owner "), std::string::npos) << out;
+    EXPECT_NE(out.find(", mode 0777) is writable by group and others; to use it: chmod 700 " + dir +
+                       "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("terminal"), std::string::npos) << out;
+    EXPECT_EQ(file(), content);
+    fs::remove(fs::path(dir) / "orvanel.lng");
+    out.clear();
+    EXPECT_EQ(run("< /dev/null", out), 1);
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "orvanel.lng")) << out;
+    ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+}
+
 } // namespace

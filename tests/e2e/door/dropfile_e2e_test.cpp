@@ -31,7 +31,7 @@ struct DropFileCall : ::testing::Test {
     void SetUp() override {
         if (!tmuxavailable()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_TRUE(initbbs(orvbbs, bbs));
-        std::filesystem::create_directories(nodedir);
+        tmp.makedir("calls/node3");
     }
 
     // Adds the caller "Ann Caller" to users.dat with the given flags; her

@@ -269,7 +269,7 @@ struct MailDir : ::testing::Test {
     std::string dir = t.path("bbs");
     std::string base = t.path("bbs/msgbase/area1");
     void SetUp() override {
-        std::filesystem::create_directory(dir);
+        t.makedir("bbs");
         t.write("bbs/bbs.ini", BbsIni::defaulttext());
     }
     // orvbbs mail's status and what it wrote to stdout.
@@ -360,6 +360,29 @@ TEST(OrvbbsInit, ABbsIniThatCannotBeWrittenWholeIsNotLeftHalfWritten) {
     EXPECT_EQ(init(dir), 0);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(t.read("bbs/bbs.ini"), BbsIni::defaulttext());
+}
+
+// A directory group or others may write is never made a BBS: another user
+// could plant its files. Nothing is written into it.
+TEST(OrvbbsInit, ADirectoryGroupOrOthersMayWriteIsRefused) {
+    TempDir t;
+    const std::string dir = t.makedir("bbs");
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(init(dir), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("orvbbs: the BBS directory " + dir), std::string::npos) << said;
+    EXPECT_NE(
+        said.find("mode 0777) is writable by group and others; to use it: chmod 700 " + dir + "\n"),
+        std::string::npos)
+        << said;
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    // The other commands refuse it too.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(users(dir), 1);
+    EXPECT_EQ(mail(dir, 0), 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("is writable by group and others"),
+              std::string::npos);
 }
 
 // Whatever the umask, orvbbs init makes what holds callers' data private,

@@ -4,6 +4,7 @@
 #include "filemode.h"
 #include "functies.h"
 #include "orvbbs.h"
+#include "otheruser.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -275,4 +276,106 @@ TEST(CheckLanguage, AShortFileKeepsTheFieldsItHoldsAndTakesTheRestFromTheDefault
     for (const auto& c : cases)
         EXPECT_EQ(mendlanguage(e.substr(0, c.cut)), e.substr(0, c.keep) + d.substr(c.keep))
             << c.why;
+}
+
+// What orvbbs init made under umask 0 in earlier versions: a BBS directory
+// and orvanel.lng any local user could change (the upgrade level among it).
+TEST_F(CheckDir, TheModesOfAUmaskZeroDirectoryAreReportedAndTightened) {
+    t.makedir("bbs/node1");
+    for (const auto& [path, mode] : std::map<std::string, mode_t>{
+             {"bbs", 0777}, {"bbs/orvanel.lng", 0666}, {"bbs/bbs.ini", 0666}, {"bbs/node1", 0777}})
+        ASSERT_EQ(::chmod(t.path(path).c_str(), mode), 0) << path;
+    const std::vector<std::string> lines = {
+        dir + "/: mode 0777 lets group and others change it",
+        "bbs.ini: mode 0666 lets group and others change it",
+        "orvanel.lng: mode 0666 lets group and others change it",
+        "node1/: mode 0777 is looser than 0700"};
+    auto [status, report] = run(false);
+    EXPECT_EQ(status, 1);
+    for (const auto& line : lines)
+        EXPECT_NE(report.find(line + "\n"), std::string::npos) << line << " in\n" << report;
+    EXPECT_EQ(linecount(report), lines.size() + 1) << report;
+    EXPECT_EQ(modeof(dir), 0777u) << "looking changed nothing";
+
+    std::tie(status, report) = run(true);
+    EXPECT_EQ(status, 0) << report;
+    for (const auto& line : lines)
+        EXPECT_NE(report.find(line + "; repaired: set to 0"), std::string::npos) << report;
+    EXPECT_EQ(modeof(dir), 0700u);
+    EXPECT_EQ(modeof(t.path("bbs/orvanel.lng")), 0600u);
+    EXPECT_EQ(modeof(t.path("bbs/bbs.ini")), 0600u);
+    EXPECT_EQ(modeof(t.path("bbs/node1")), 0700u);
+    std::tie(status, report) = run(false);
+    EXPECT_EQ(report, "nothing wrong\n");
+}
+
+TEST_F(CheckDir, WithTheGroupSettingTheSysopsFilesAreTightenedTo0640) {
+    std::string ini = t.read("bbs/bbs.ini");
+    const auto at = ini.find("mode = 0600");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 11, "mode = 0640");
+    t.write("bbs/bbs.ini", ini);
+    ASSERT_EQ(::chmod(dir.c_str(), 0775), 0);
+    ASSERT_EQ(::chmod(t.path("bbs/orvanel.lng").c_str(), 0664), 0);
+    ASSERT_EQ(::chmod(t.path("bbs/bbs.ini").c_str(), 0666), 0);
+    auto [status, report] = run(true);
+    EXPECT_NE(report.find(dir + "/: mode 0775 lets the group change it; repaired: set to 0750"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(modeof(dir), 0750u);
+    EXPECT_EQ(modeof(t.path("bbs/orvanel.lng")), 0640u);
+    EXPECT_EQ(modeof(t.path("bbs/bbs.ini")), 0640u);
+    // Readable by the group and others is no finding for the sysop's files.
+    ASSERT_EQ(::chmod(t.path("bbs/orvanel.lng").c_str(), 0644), 0);
+    std::tie(status, report) = run(false);
+    EXPECT_EQ(report, "nothing wrong\n");
+}
+
+// Root may keep another user's files, but --repair changes only its own;
+// the symlinks the door does not follow are reported, never followed.
+TEST_F(CheckDir, WhatAnotherUserOwnsIsReportedAndLeftAlone) {
+    if (!otheruser::available()) GTEST_SKIP() << otheruser::skipreason;
+    const std::string node = t.makedir("bbs/node1");
+    ASSERT_EQ(::chmod(node.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(node.c_str(), otheruser::nobody, otheruser::nogroup), 0);
+    t.write("victim", "precious\n");
+    ASSERT_EQ(::chown(t.path("victim").c_str(), otheruser::nobody, otheruser::nogroup), 0);
+    fs::create_symlink(t.path("victim"), t.path("bbs/ORVANEL.NEW"));
+    t.write("mine", "");
+    fs::create_symlink(t.path("mine"), t.path("bbs/orvanel.log"));
+    ASSERT_EQ(::lchown(t.path("bbs/orvanel.log").c_str(), otheruser::nobody, otheruser::nogroup),
+              0);
+    auto [status, report] = run(true);
+    EXPECT_EQ(status, 1);
+    for (const char* line :
+         {"node1/: mode 0777 is looser than 0700; not repaired: owned by another user (uid "
+          "65534)\n",
+          "ORVANEL.NEW: a symlink to a file owned by nobody, which the door does not follow; not "
+          "repaired: link it to a file of root's\n",
+          "orvanel.log: a symlink owned by nobody, which the door does not follow; not repaired: "
+          "remove it (rm "})
+        EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
+    EXPECT_EQ(modeof(node), 0777u);
+    EXPECT_EQ(t.read("victim"), "precious\n");
+
+    // Run by another user than the BBS's, every path of it is reported.
+    fs::remove(t.path("bbs/ORVANEL.NEW"));
+    fs::remove(t.path("bbs/orvanel.log"));
+    fs::remove_all(node);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    otheruser::letnobodyreach(dir, t.root().string());
+    ::chmod(t.path("bbs/msgbase").c_str(), 0711);
+    const auto out = otheruser::asnobody([&] {
+        std::string r;
+        check(dir, true, r);
+        return r;
+    });
+    for (const std::string& line : {dir +
+                                        "/: owned by root, not by nobody who runs orvbbs; not "
+                                        "repaired: chown nobody " +
+                                        dir + " (as root)\n",
+                                    std::string("users.dat: owned by root, not by nobody who runs "
+                                                "orvbbs; not repaired: chown nobody ")})
+        EXPECT_NE(out.text.find(line), std::string::npos) << line << " in\n" << out.text;
+    EXPECT_EQ(modeof(dir), 0755u);
 }

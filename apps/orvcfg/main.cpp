@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvcfg: takes no arguments: %s\n(try orvcfg --help)\n", argv[1]);
         return 2;
     }
+    // Before anything is shown: a file that is there but cannot be read.
+    if (int status = orvcfg::refuseunreadable(); status != 0) return status;
     // The first use of the screen opens the terminal, and ends the program
     // when there is none. Nothing has been edited then, so the file must not
     // be written back on the way out.
@@ -54,5 +56,6 @@ int main(int argc, char** argv) {
     lng.ok = loaded;
     // A save that fails at the end is told, and ends with its own status.
     lng.onlost = orvcfg::savefailed;
+    lng.onsaved = orvcfg::saved;
     return orvcfg::run();
 }

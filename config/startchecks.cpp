@@ -42,7 +42,8 @@ Unwritable unwritable(const std::string& path) {
     u.dir = dir.string();
     // The replacement is a new file in the directory, renamed over the old:
     // it needs the directory written and searched, whatever the file's mode.
-    if (::faccessat(AT_FDCWD, u.dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) u.why = std::strerror(errno);
+    if (::faccessat(AT_FDCWD, u.dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        u.why = std::strerror(errno);
     return u;
 }
 

@@ -272,8 +272,8 @@ TEST_F(MainMenuTest, ADirectoryASaveCannotBeWrittenInIsSaidAtOnceAndSaveAndExitS
     hl->then([] { ::chmod(".", 0777); }); // fails: the plain user may not
     EXPECT_EQ(program(), -1) << "Save and Exit stays while nothing can be saved";
     EXPECT_EQ(footerline(*hl, 1), "Read-only: cannot save in " + here + " (Permission denied)");
-    EXPECT_TRUE(coloured(3 + (76 - static_cast<int>(footerline(*hl, 1).size())) / 2, 22, 10,
-                         attr(12, 1)));
+    EXPECT_TRUE(
+        coloured(3 + (76 - static_cast<int>(footerline(*hl, 1).size())) / 2, 22, 10, attr(12, 1)));
     EXPECT_EQ(footerline(*hl, 2), "Not saved: mend that and choose Save and Exit again.");
     EXPECT_EQ(highlighted(), 1);
 }

@@ -41,7 +41,10 @@ TEST_F(StartChecks, OnlyAFileThatIsThereAndRefusesToBeReadIsUnreadable) {
         std::string why;
     };
     const Case cases[] = {
-        {"missing", ""}, {"dangling", ""}, {"dir", ""}, {"readable", ""},
+        {"missing", ""},
+        {"dangling", ""},
+        {"dir", ""},
+        {"readable", ""},
         {"secret", "Permission denied"},
     };
     AsPlainUser plain;

@@ -310,9 +310,9 @@ TEST(TerminalForm, TooSmallATerminalIsToldSoInWordsThatFit) {
         int cols, lines;
         bool whole; // the whole message is on the screen
     } cases[] = {
-        {79, 25, true},  {70, 24, true},  {60, 20, true},  {41, 4, true},  {41, 3, false},
-        {40, 25, true},  {120, 23, true}, {39, 12, false}, {25, 6, false}, {12, 20, false},
-        {5, 30, false},  {40, 2, false},  {70, 1, false},
+        {79, 25, true}, {70, 24, true},  {60, 20, true},  {41, 4, true},  {41, 3, false},
+        {40, 25, true}, {120, 23, true}, {39, 12, false}, {25, 6, false}, {12, 20, false},
+        {5, 30, false}, {40, 2, false},  {70, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.lines));

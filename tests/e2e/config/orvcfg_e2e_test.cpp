@@ -60,9 +60,8 @@ class OrvcfgE2E : public ::testing::Test {
     // as root), so that modes refuse it as they refuse a sysop's account.
     void start(int cols = 80, int rows = 25, bool plain = false) {
         tmux = std::make_unique<Tmux>();
-        const std::string as = plain && ::geteuid() == 0
-                                   ? "setpriv --reuid=65534 --regid=65534 --clear-groups "
-                                   : "";
+        const std::string as =
+            plain && ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
         std::string command = "trap : INT; " + as + shquote(ORVCFG_BINARY) +
                               "; echo $? > status.txt; " +
                               "stty -a > stty.txt; echo ended; exec cat";
@@ -266,9 +265,9 @@ TEST_F(OrvcfgE2E, AnyKeyLeavesTheNoticeOrTheOfferAndNothingIsSaved) {
         tmux->keys({c.key});
         EXPECT_EQ(status(), 1);
         givenbackclean();
-        EXPECT_NE(panewords(*tmux).find(
-                      "orvcfg: the terminal is " + std::to_string(c.cols) + " x " +
-                      std::to_string(c.rows) + "; the page needs 80 x 25 (or 80 x 24, scrolled)"),
+        EXPECT_NE(panewords(*tmux).find("orvcfg: the terminal is " + std::to_string(c.cols) +
+                                        " x " + std::to_string(c.rows) +
+                                        "; the page needs 80 x 25 (or 80 x 24, scrolled)"),
                   std::string::npos)
             << tmux->dump();
         EXPECT_EQ(file(), bytes);

@@ -2,11 +2,14 @@
 #include "ORVCFG.h"
 #include "answer.h"
 #include "keycodes.h"
+#include "startchecks.h"
 
 #include "pc.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 // Built in this order before main and destroyed in the reverse order at
 // exit: lng writes the file back before win1 releases its saved area.
@@ -18,6 +21,26 @@ char ch = 0;
 namespace orvcfg {
 
 Leave leave = [](int status) { std::exit(status); };
+
+int refuseunreadable() {
+    if (lng.ok != False || lng.langPath == nullptr) return 0;
+    const std::string why = unreadable(lng.langPath);
+    if (why.empty()) return 0;
+    std::fprintf(stderr,
+                 "orvcfg: orvanel.lng is in %s but cannot be read: %s\n"
+                 "It is left as it is (not replaced by the defaults); let orvcfg read it and "
+                 "start again.\n",
+                 unwritable(lng.langPath).dir.c_str(), why.c_str());
+    return cannotread;
+}
+
+void saved(const Language& record) {
+    std::error_code ec;
+    std::filesystem::path where = std::filesystem::canonical(record.langPath, ec);
+    if (ec) where = std::filesystem::absolute(record.langPath, ec);
+    std::printf("orvcfg: saved %s\n", where.c_str());
+    std::fflush(stdout);
+}
 
 void savefailed(const Language& record) {
     std::fflush(stdout);
@@ -68,7 +91,20 @@ void drawbanners(tui::Twindow& headerwin, tui::Twindow& footerwin) {
 
 } // namespace
 
+namespace {
+
+// The footer's lines when a save cannot be written: the first says so, the
+// second that "Save and Exit" stayed.
+constexpr int footerwidth = 76;
+constexpr int notsavedcolour = 12;
+
+const char* const stillreadonly = "Not saved: mend that and choose Save and Exit again.";
+
+} // namespace
+
 int run() {
+    // An unreadable file that is there is never offered for replacement.
+    if (!lng && lng.langPath != nullptr && !unreadable(lng.langPath).empty()) return cannotread;
     if (!lng) {
         pc::clrscr();
         pc::cputs(notfound);
@@ -78,6 +114,9 @@ int run() {
     pc::clrscr();
     tui::cursoroff();
 
+    const std::string path = lng.langPath != nullptr ? lng.langPath : "orvanel.lng";
+    Unwritable readonly = unwritable(path);
+    bool refused = false;
     for (;;) {
         tui::cursoroff();
         tui::clear(full_block, 15, 1);
@@ -85,6 +124,11 @@ int run() {
         tui::Twindow headerwin;
         tui::Twindow footerwin;
         drawbanners(headerwin, footerwin);
+        if (!readonly.why.empty()) {
+            const std::string line = readonlyline(readonly, footerwidth);
+            footerwin.wprintc(1, notsavedcolour, 1, line.c_str());
+            if (refused) footerwin.wprintc(2, 14, 1, stillreadonly);
+        }
 
         // Entry 0 is never used: the menu counts its entries from 1.
         char items[entries + 1][80] = {};
@@ -104,6 +148,13 @@ int run() {
         case 5: runscreen(orvintern); break;
         case 6: runscreen(configureren); break;
         case 7:
+            if (!readonly.why.empty()) {
+                // The directory may have been mended meanwhile; if not,
+                // leaving would lose every edit.
+                readonly = unwritable(path);
+                refused = !readonly.why.empty();
+                if (refused) break;
+            }
             headerwin.elim();
             footerwin.elim();
             tui::settext(7, 0);

@@ -37,6 +37,19 @@ constexpr int declined = 3;
 // is as it was before, and the run's edits are lost.
 constexpr int notsaved = 4;
 
+// The exit status when an orvanel.lng is there but cannot be read: it is
+// left as it is, never replaced by the defaults.
+constexpr int cannotread = 1;
+
+// Before the terminal is opened: when lng did not load although its file is
+// there, says on stderr that the file exists but cannot be read, and why,
+// and returns cannotread; 0 when the program may go on.
+int refuseunreadable();
+
+// What the destruction of lng calls when its write-back was made: it says
+// on stdout where the file was saved (the terminal has been given back).
+void saved(const Language& record);
+
 // What the destruction of lng calls when its write-back fails: it tells the
 // sysop why on stderr (the terminal has been given back by then) and ends
 // the program at once with notsaved.
@@ -49,7 +62,12 @@ extern Leave leave;
 
 // The program's main work: the offer to create a missing file, then the main
 // menu for ever. Returns declined when the sysop does not want the file
-// created; the way out through "Save and Exit" goes through leave(0).
+// created, and cannotread without any offer when the file is there but
+// cannot be read; the way out through "Save and Exit" goes through leave(0).
+// When the directory does not take a save, the main screen says so on its
+// footer's first line, and "Save and Exit" looks again before it leaves:
+// while a save still cannot be written it stays, with the edits, and says
+// so on the footer's second line.
 int run();
 
 } // namespace orvcfg

@@ -205,7 +205,12 @@ Language::Language(const char* dir, Access how)
 }
 
 Language::~Language() {
-    if (save() == False && onlost != nullptr) onlost(*this);
+    const bool due = ok != False && langPath != nullptr && access == Access::ReadWrite;
+    if (save() == False) {
+        if (onlost != nullptr) onlost(*this);
+    } else if (due && onsaved != nullptr) {
+        onsaved(*this);
+    }
     std::free(langPath);
 }
 

@@ -112,6 +112,9 @@ class Language {
     // why): ORVCFG tells the sysop and ends with its own status. Null: the
     // failure is only kept in failure.
     void (*onlost)(const Language&) = nullptr;
+    // Called by the destructor when its write-back was made: ORVCFG says
+    // where the file went. Null: nothing is said.
+    void (*onsaved)(const Language&) = nullptr;
 
     explicit Language(const char* dir);
     Language(const char* dir, Access how);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace pc {
 
@@ -65,6 +66,13 @@ void Headless::pause(unsigned ms) {
     append(s);
 }
 
+void Headless::then(std::function<void()> f) {
+    Scripted s;
+    s.pauseus = 0;
+    s.action = std::move(f);
+    append(s);
+}
+
 std::size_t Headless::keyswaiting() const {
     return static_cast<std::size_t>(std::count_if(script.begin(), script.end(),
                                                   [](const Scripted& s) { return s.pauseus < 0; }));
@@ -102,8 +110,10 @@ bool Headless::keyready() {
         if (pauseuntil < 0) pauseuntil = elapsedus + script.front().pauseus;
         if (elapsedus < pauseuntil) return false;
         pauseuntil = -1;
+        std::function<void()> action = std::move(script.front().action);
         script.pop_front();
         alt.headchanged(headalt(), nowms());
+        if (action) action();
     }
     return !script.empty();
 }

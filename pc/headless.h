@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +32,15 @@ class Headless : public Machine {
     Headless();
 
     // --- Key script, read by kbhit/getch in order.
-    void key(int ch);                 // one key byte (0..255)
-    void extkey(int scan);            // an extended key: 0, then the scan code
-    void altkey(char letter);         // Alt + letter or digit: 0 + its scan code, Alt shown held
-    void altscan(int scan);           // Alt + any key given by its scan code (Alt shown held)
-    void text(std::string_view s);    // every byte as a key
-    void pause(unsigned ms);          // the following keys arrive only after this virtual time
+    void key(int ch);              // one key byte (0..255)
+    void extkey(int scan);         // an extended key: 0, then the scan code
+    void altkey(char letter);      // Alt + letter or digit: 0 + its scan code, Alt shown held
+    void altscan(int scan);        // Alt + any key given by its scan code (Alt shown held)
+    void text(std::string_view s); // every byte as a key
+    void pause(unsigned ms);       // the following keys arrive only after this virtual time
+    // Runs f when the program first looks for a key after the keys before it were read: a test
+    // changes the world (a file's mode, say) in the middle of a run.
+    void then(std::function<void()> f);
     std::size_t keyswaiting() const;  // bytes still in the script
     void setshift(std::uint8_t bits); // physically held shift keys (bits 0-3 of 0040:0017)
     // After this much virtual time with the script used up, waiting for a key throws
@@ -92,7 +96,8 @@ class Headless : public Machine {
   private:
     struct Scripted {
         KeyByte k;
-        std::int64_t pauseus = -1; // >= 0: not a key but a pause
+        std::int64_t pauseus = -1;      // >= 0: not a key but a pause
+        std::function<void()> action{}; // run when the pause is over
     };
     void pass(std::int64_t us); // advance virtual time
     void idle(std::int64_t us); // time passing while waiting for keys

@@ -4,6 +4,7 @@
 #include "cp437.h"
 #include "sgr.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -109,18 +110,29 @@ void Presenter::moveto(std::string& out, int x, int y, const std::uint8_t* want)
 
 std::string Presenter::frame(const Picture& p) {
     std::string out;
-    std::uint8_t want[pagebytes];
-    std::memcpy(want, p.page, pagebytes);
-    if (p.pointerx >= 1 && p.pointerx <= columns && p.pointery >= 1 && p.pointery <= rows) {
+    // The terminal's rows 1 to height show the page's rows top to top + height - 1.
+    const int height = std::clamp(p.windowrows, 1, rows);
+    if (p.cursorshown && p.cursory >= 1 && p.cursory <= rows) {
+        if (p.cursory < top) top = p.cursory;
+        if (p.cursory > top + height - 1) top = p.cursory - height + 1;
+    }
+    top = std::clamp(top, 1, rows - height + 1);
+    // want: what the terminal is to show, cell by cell of its own rows.
+    std::uint8_t want[pagebytes] = {};
+    std::memcpy(want, p.page + (top - 1) * columns * 2,
+                static_cast<std::size_t>(height) * columns * 2);
+    const int pointerrow = p.pointery - top + 1;
+    if (p.pointerx >= 1 && p.pointerx <= columns && p.pointery >= 1 && pointerrow >= 1 &&
+        pointerrow <= height) {
         // The mouse driver's text pointer: the cell's colours inverted.
-        want[((p.pointery - 1) * columns + p.pointerx - 1) * 2 + 1] ^= 0x77;
+        want[((pointerrow - 1) * columns + p.pointerx - 1) * 2 + 1] ^= 0x77;
     }
     if (!valid) {
         out += "\x1b[0m\x1b[H\x1b[2J";
         attr = -1;
         curx = cury = 1;
     }
-    for (int y = 1; y <= rows; ++y)
+    for (int y = 1; y <= height; ++y)
         for (int x = 1; x <= columns; ++x) {
             int cell = ((y - 1) * columns + x - 1) * 2;
             if (valid && shown[cell] == want[cell] && shown[cell + 1] == want[cell + 1]) continue;
@@ -137,8 +149,9 @@ std::string Presenter::frame(const Picture& p) {
         }
     valid = true;
     int shape = p.blockcursor ? 1 : 3; // blinking block or blinking underline, as on the PC
-    if (p.cursorshown) {
-        moveto(out, p.cursorx, p.cursory, want);
+    const int cursorrow = p.cursory - top + 1;
+    if (p.cursorshown && cursorrow >= 1 && cursorrow <= height) {
+        moveto(out, p.cursorx, cursorrow, want);
         if (cursorshape != shape) {
             out += "\x1b[";
             number(out, shape);

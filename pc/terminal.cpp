@@ -120,7 +120,14 @@ constexpr std::int64_t dayus = 86400LL * 1000000;
 
 std::vector<std::string> toosmalltext(int width, int height) {
     return text::toosmalltext(width, height, columns, rows, "This program needs a terminal",
-                              "Please make it larger.");
+                              "Please make it larger, or press a key to leave.");
+}
+
+std::vector<std::string> shortoffertext(int width, int height) {
+    return text::toosmalltext(
+        width, height, columns, rows, "This program needs a terminal",
+        "It can run on this one with the page scrolled, one of its rows out of view, the row of "
+        "the cursor always shown. Press Enter for that, or any other key to leave.");
 }
 
 std::unique_ptr<Machine> openterminal() {
@@ -164,6 +171,11 @@ Terminal::Terminal(int fd)
     registered = true;
     enterraw();
     checksize();
+    // Offer or notice: nothing of the program is shown until the sysop has answered the one or
+    // the window has grown.
+    while (showing != Showing::page)
+        pump(clock::now() + std::chrono::hours(24));
+    started = true;
 }
 
 Terminal::~Terminal() {
@@ -220,25 +232,61 @@ void Terminal::writeall(const std::string& s) {
 void Terminal::checksize() {
     struct winsize ws {};
     if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) {
-        sizeok = true; // size unknown: assume it fits
+        // Size unknown: assume it fits.
+        width = height = 0;
+        showing = Showing::page;
+        viewrows = rows;
+        presenter.invalidate();
         return;
     }
-    bool fits = ws.ws_col >= columns && ws.ws_row >= rows;
-    if (!fits) {
-        // Each line put in place: the terminal does not wrap (autowrap is off) and must not
-        // scroll the start of the message away.
-        std::string msg = "\x1b[0m\x1b[H\x1b[2J";
-        const auto lines = toosmalltext(ws.ws_col, ws.ws_row);
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            msg += "\x1b[" + std::to_string(i + 1) + ";1H" + lines[i];
-        writeall(msg);
+    width = ws.ws_col;
+    height = ws.ws_row;
+    const bool wide = width >= columns;
+    if (wide && height >= rows) {
+        showing = Showing::page;
+        viewrows = rows;
+    } else if (wide && height == rows - 1) {
+        // At the start the sysop is asked first; once the program runs, a window one row short
+        // of the page simply shows it scrolled.
+        showing = started ? Showing::page : Showing::offer;
+        viewrows = rows - 1;
+    } else {
+        showing = Showing::notice;
     }
+    if (showing == Showing::offer) showlines(shortoffertext(width, height));
+    if (showing == Showing::notice) showlines(toosmalltext(width, height));
     presenter.invalidate();
-    sizeok = fits;
+}
+
+void Terminal::showlines(const std::vector<std::string>& lines) {
+    // Each line put in place: the terminal does not wrap (autowrap is off) and must not scroll
+    // the start of the message away.
+    std::string msg = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        msg += "\x1b[" + std::to_string(i + 1) + ";1H" + lines[i];
+    writeall(msg);
+}
+
+void Terminal::answer(const KeyEvent& e) {
+    if (showing == Showing::offer && e.ch == '\r') {
+        showing = Showing::page;
+        viewrows = rows - 1;
+        presenter.invalidate();
+        return;
+    }
+    leave();
+}
+
+void Terminal::leave() {
+    restoreterminal();
+    std::fprintf(stderr,
+                 "%s: the terminal is %d x %d; the page needs %d x %d (or %d x %d, scrolled)\n",
+                 program_invocation_short_name, width, height, columns, rows, columns, rows - 1);
+    std::_Exit(EXIT_FAILURE);
 }
 
 void Terminal::present() {
-    if (!sizeok) return;
+    if (showing != Showing::page) return;
     Picture p;
     p.page = page;
     int cx = con.left + con.curx - 1, cy = con.top + con.cury - 1;
@@ -250,6 +298,7 @@ void Terminal::present() {
         p.pointerx = pointercolumn();
         p.pointery = pointerrow();
     }
+    p.windowrows = viewrows;
     std::string out = presenter.frame(p);
     if (!out.empty()) writeall(out);
 }
@@ -267,6 +316,7 @@ void Terminal::queue(const KeyEvent& e) {
 }
 
 void Terminal::pump(clock::time_point deadline) {
+    const Showing before = showing;
     for (;;) {
         auto now = clock::now();
         auto until = deadline;
@@ -275,8 +325,11 @@ void Terminal::pump(clock::time_point deadline) {
                 std::vector<KeyEvent> ev;
                 decoder.timeout(ev);
                 for (const auto& e : ev)
-                    queue(e);
-                if (!keys.empty()) return;
+                    if (showing == Showing::page)
+                        queue(e);
+                    else if (e.kind != KeyEvent::pointer)
+                        answer(e);
+                if (!keys.empty() || showing != before) return;
                 continue;
             }
             until = std::min(until, escdeadline);
@@ -322,9 +375,17 @@ void Terminal::pump(clock::time_point deadline) {
             bool moved = false;
             for (const auto& e : ev) {
                 if (e.kind == KeyEvent::pointer) {
+                    // The offer and the notice take no mouse; the page may be scrolled.
+                    if (showing != Showing::page) continue;
                     pointerseen = moved = true;
                     ++arrivals;
-                    pointerevent((e.column - 1) * 8, (e.row - 1) * 8, e.buttons);
+                    pointerevent((e.column - 1) * 8, (e.row - 1 + presenter.viewtop() - 1) * 8,
+                                 e.buttons);
+                    continue;
+                }
+                // While the offer or the notice is up a key answers it and is not the program's.
+                if (showing != Showing::page) {
+                    answer(e);
                     continue;
                 }
                 queue(e);
@@ -334,7 +395,7 @@ void Terminal::pump(clock::time_point deadline) {
                 return;
             }
         }
-        if (!keys.empty() || clock::now() >= deadline) return;
+        if (!keys.empty() || showing != before || clock::now() >= deadline) return;
     }
 }
 

@@ -24,6 +24,9 @@ namespace pc {
 // cut; a word wider than the terminal is cut into lines, but a number never is: the message
 // ends before it.
 std::vector<std::string> toosmalltext(int width, int height);
+// The offer a terminal one row short of the page (at least 80 x 24) gets when the program starts:
+// the page can be shown scrolled, Enter takes that, any other key leaves. Wrapped as above.
+std::vector<std::string> shortoffertext(int width, int height);
 
 class Terminal : public Machine {
   public:
@@ -55,7 +58,15 @@ class Terminal : public Machine {
     void queue(const KeyEvent& e);               // into the keyboard buffer
     void sleepuntil(clock::time_point deadline); // gathering input on the way
     void present();
+    // Looks at the terminal's size and shows the page, the offer or the notice accordingly.
     void checksize();
+    void showlines(const std::vector<std::string>& lines);
+    // A key while the offer or the notice is up: Enter on the offer shows the page scrolled;
+    // anything else leaves.
+    void answer(const KeyEvent& e);
+    // Ends the program from the offer or the notice: the terminal is given back, stderr says
+    // why, and the status is 1; nothing is saved (no exit handlers run).
+    [[noreturn]] void leave();
     void writeall(const std::string& s);
     std::int64_t nowms() const;
     std::int64_t absticks(clock::time_point t) const;
@@ -73,7 +84,13 @@ class Terminal : public Machine {
     std::uint64_t arrivals = 0; // keys queued and mouse reports, ever
     clock::time_point escdeadline{};
     std::chrono::milliseconds escdelay = defaultescdelay;
-    bool sizeok = true;
+    // What the terminal shows: the page (scrolled when viewrows is short of the page), the offer
+    // of a scrolled page, or the notice of a terminal too small.
+    enum class Showing { page, offer, notice };
+    Showing showing = Showing::page;
+    int viewrows = rows;
+    int width = 0, height = 0; // the terminal's size, 0 when not known
+    bool started = false;      // the constructor is done: a short terminal now simply scrolls
     bool pointerseen = false;
     std::atomic<bool> speakeron{false};
     std::atomic<std::int64_t> lastbellms{-1000};

@@ -219,9 +219,10 @@ class Twindow {
     // the screen.
     void copysave();
     // How many characters of the title the frame shows in rows of w cells:
-    // the title is let into the top line from column x + 5 and ends, with
-    // its right mark, before the right frame line and on the page; 0 when
-    // there is no title or not one character fits.
+    // the title is let into the top line from column x + 5 and may run over
+    // the right frame line (whose corner is painted after it), but ends, with
+    // its right mark, on the page's row; 0 when there is no title or not one
+    // character fits.
     int shownlength(int w) const;
 
     std::int16_t x = 0;

@@ -184,8 +184,10 @@ void Twindow::border() {
 int Twindow::shownlength(int w) const {
     if (!existtitle || x + 4 < 1) return 0;
     const int len = static_cast<int>(text::fieldtext(id).size());
-    // Its right mark comes before the frame's corner and on the page.
-    const int room = std::min(x1 - x - 6, w - x - 5);
+    // A title longer than the frame runs over its right line, as the
+    // toolkit always drew it; only the page's row ends it, with its right
+    // mark in the last column.
+    const int room = w - x - 5;
     return room < 1 ? 0 : std::min(len, room);
 }
 

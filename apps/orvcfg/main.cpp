@@ -22,10 +22,15 @@ const char* const usage =
     "the options screen) end a field; ALT-Y stores a screen and returns to the\n"
     "menu, ALT-N stores it and edits it again. Where the terminal sends no Alt,\n"
     "type Esc followed at once by the letter (ESCDELAY=500 allows half a second).\n"
-    "\"Save and Exit\" writes the file.\n"
+    "\"Save and Exit\" writes the file, and says where.\n"
     "\n"
-    "Exit status: 0 after Save and Exit; 1 when it cannot run (no terminal, or a\n"
-    "current directory that group or others may write or another user owns);\n"
+    "It needs a terminal of 80 x 25; on one of 80 x 24 it offers to run with the\n"
+    "page scrolled to the cursor's row (Enter takes it). A directory it cannot\n"
+    "save in is named on the main screen at once.\n"
+    "\n"
+    "Exit status: 0 after Save and Exit; 1 when it cannot run (no terminal, one\n"
+    "too small left with a key, an orvanel.lng that cannot be read, or a current\n"
+    "directory that group or others may write or another user owns);\n"
     "2 on a wrong argument; 3 when the file was missing and the offer to create\n"
     "it was declined (nothing is created); 4 when Save and Exit could not write\n"
     "the file (the reason goes to stderr; the old file is left as it was). Only\n"
@@ -63,6 +68,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // Before anything is shown: a file that is there but cannot be read.
+    if (int status = orvcfg::refuseunreadable(); status != 0) return status;
     // The first use of the screen opens the terminal, and ends the program
     // when there is none. Nothing has been edited then, so the file must not
     // be written back on the way out.
@@ -72,5 +79,6 @@ int main(int argc, char** argv) {
     lng.ok = loaded;
     // A save that fails at the end is told, and ends with its own status.
     lng.onlost = orvcfg::savefailed;
+    lng.onsaved = orvcfg::saved;
     return orvcfg::run();
 }

@@ -1,8 +1,11 @@
 // The program's start-up and main menu on the headless PC.
 #include "configtest.h"
+#include "filemode.h"
+#include "startchecks.h"
 
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace orvcfgtest {
 namespace {
@@ -208,6 +211,95 @@ TEST_F(MainMenuTest, EscDrawsTheMainScreenAgain) {
     // A new pass: the menu starts on its first entry again.
     EXPECT_EQ(highlighted(), 1);
     EXPECT_EQ(x, 0);
+}
+
+// The footer window's two lines, screen rows 22 and 23, inside its frame.
+std::string footerline(const pc::Headless& h, int row) {
+    std::string line = h.textat(3, 21 + row, 76);
+    line.erase(0, line.find_first_not_of(' '));
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+}
+
+TEST_F(MainMenuTest, AFileThatIsThereButCannotBeReadIsNeverReplaced) {
+    const std::string bytes(Language::datasize, 'k');
+    std::ofstream("orvanel.lng", std::ios::binary) << bytes;
+    ::chmod("orvanel.lng", 0600);
+    ::chmod(".", 0777);
+    {
+        AsPlainUser plain;
+        startup();
+        ASSERT_EQ(!lng, 1);
+        hl->key(' '); // what would have created the defaults
+        choose(7);
+        EXPECT_EQ(program(), orvcfg::cannotread);
+        EXPECT_EQ(hl->keyswaiting(), 14u) << "no key read";
+        EXPECT_NE(at(1, 1, 80).substr(0, 4), "File") << "no offer to create it";
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(orvcfg::refuseunreadable(), orvcfg::cannotread);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find("orvcfg: orvanel.lng is in " +
+                            std::filesystem::current_path().string() +
+                            " but cannot be read: Permission denied\n"),
+                  std::string::npos)
+            << told;
+        EXPECT_NE(told.find("not replaced by the defaults"), std::string::npos) << told;
+        lng.write(); // what the program's end does
+    }
+    EXPECT_EQ(file(), bytes);
+
+    // A file that can be read, and none at all, are no reason to refuse.
+    ::chmod("orvanel.lng", 0644);
+    startup();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(orvcfg::refuseunreadable(), 0);
+    std::filesystem::remove("orvanel.lng");
+    startup();
+    EXPECT_EQ(orvcfg::refuseunreadable(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(MainMenuTest, ADirectoryASaveCannotBeWrittenInIsSaidAtOnceAndSaveAndExitStays) {
+    std::ofstream("orvanel.lng", std::ios::binary) << defaults();
+    ::chmod("orvanel.lng", 0666);
+    ::chmod(".", 0755);
+    const std::string here = std::filesystem::current_path().string();
+    AsPlainUser plain;
+    startup();
+    ASSERT_EQ(!lng, 0);
+    choose(7);
+    hl->then([] { ::chmod(".", 0777); }); // fails: the plain user may not
+    EXPECT_EQ(program(), -1) << "Save and Exit stays while nothing can be saved";
+    EXPECT_EQ(footerline(*hl, 1), "Read-only: cannot save in " + here + " (Permission denied)");
+    EXPECT_TRUE(
+        coloured(3 + (76 - static_cast<int>(footerline(*hl, 1).size())) / 2, 22, 10, attr(12, 1)));
+    EXPECT_EQ(footerline(*hl, 2), "Not saved: mend that and choose Save and Exit again.");
+    EXPECT_EQ(highlighted(), 1);
+}
+
+TEST_F(MainMenuTest, SaveAndExitLeavesOnceTheDirectoryTakesASave) {
+    std::ofstream("orvanel.lng", std::ios::binary) << defaults();
+    ::chmod(".", 0755);
+    AsPlainUser plain;
+    startup();
+    ASSERT_EQ(orvcfg::unwritable("orvanel.lng").why, "Permission denied");
+    // Read-only at the start, mended by the directory's owner while the
+    // program runs: the next Save and Exit leaves.
+    choose(7);
+    hl->then([&] { plain.asself([] { ::chmod(".", 0777); }); });
+    hl->key(esc);
+    choose(7);
+    EXPECT_EQ(program(), 1000);
+    EXPECT_EQ(hl->console().attr, attr(7, 0));
+}
+
+TEST_F(MainMenuTest, AWritableDirectoryLeavesTheFooterEmpty) {
+    std::ofstream("orvanel.lng", std::ios::binary) << defaults();
+    startup();
+    EXPECT_EQ(program(), -1);
+    EXPECT_EQ(footerline(*hl, 1), "");
+    EXPECT_EQ(footerline(*hl, 2), "");
 }
 
 struct EntryCase {

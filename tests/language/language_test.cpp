@@ -537,7 +537,7 @@ void lost(const Language& l) {
 
 } // namespace
 
-TEST_F(LanguageFile, TheDestructorTellsASaveThatFailedAndOnlyThat) {
+TEST_F(LanguageFile, TheDestructorTellsASaveThatFailedOrOneThatWasMade) {
     fs::create_directories(dir / "bbs");
     put(dir / "orvanel.lng", oldimage());
     fs::create_directory(dir / "bbs" / "orvanel.lng");
@@ -547,23 +547,28 @@ TEST_F(LanguageFile, TheDestructorTellsASaveThatFailedAndOnlyThat) {
         Language::Access how;
         bool loaded;
         int told;
+        int saved; // calls of onsaved
     } cases[] = {
-        {"saved", dir, Language::Access::ReadWrite, true, 0},
-        {"not loaded", dir, Language::Access::ReadWrite, false, 0},
-        {"read-only", dir / "bbs", Language::Access::ReadOnly, true, 0},
-        {"failed", dir / "bbs", Language::Access::ReadWrite, true, 1},
+        {"saved", dir, Language::Access::ReadWrite, true, 0, 1},
+        {"not loaded", dir, Language::Access::ReadWrite, false, 0, 0},
+        {"read-only", dir / "bbs", Language::Access::ReadOnly, true, 0, 0},
+        {"failed", dir / "bbs", Language::Access::ReadWrite, true, 1, 0},
     };
+    static int savedcalls;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lostcalls = 0;
+        savedcalls = 0;
         lostwhy.clear();
         {
             Language l(c.where.c_str(), c.how);
             l.onlost = lost;
+            l.onsaved = [](const Language&) { ++savedcalls; };
             makenew(l);
             if (!c.loaded) l.ok = False;
         }
         EXPECT_EQ(lostcalls, c.told);
+        EXPECT_EQ(savedcalls, c.saved);
         if (c.told) {
             EXPECT_NE(lostwhy.find("not a regular file"), std::string::npos) << lostwhy;
         }

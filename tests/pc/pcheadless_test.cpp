@@ -84,6 +84,23 @@ TEST(HeadlessKeys, PauseHoldsTheFollowingKeysBack) {
     EXPECT_EQ(h.nowms() - start, 200);
 }
 
+TEST(HeadlessKeys, AnActionRunsOnceTheKeysBeforeItWereRead) {
+    pc::Headless& h = pc::useheadless();
+    int runs = 0;
+    h.key('a');
+    h.then([&] { ++runs; });
+    h.key('b');
+    EXPECT_EQ(h.keyswaiting(), 2u);
+    EXPECT_EQ(pc::getch(), 'a');
+    EXPECT_EQ(runs, 0) << "not before the program looks for the next key";
+    const std::int64_t start = h.nowms();
+    EXPECT_EQ(pc::getch(), 'b');
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(h.nowms(), start) << "it takes no time";
+    EXPECT_THROW(pc::getch(), pc::ScriptEnded);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST(HeadlessKeys, WaitingOnAnEmptyScriptEndsTheTest) {
     pc::useheadless();
     EXPECT_THROW(pc::getch(), pc::ScriptEnded);

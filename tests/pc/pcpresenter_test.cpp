@@ -239,4 +239,70 @@ TEST(Presenter, PointerIsTheCellWithItsColoursInverted) {
     EXPECT_EQ(VtScreen::indexed(vt.cell(10, 5).fg), 0xE) << "the old cell is put back";
 }
 
+// A window one row short of the page: 24 of its 25 rows, scrolled as little as shows the
+// cursor's row, read back from a terminal emulator of 24 rows after each step.
+TEST(Presenter, AWindowARowShortShowsThePageScrolledToTheCursorsRow) {
+    Page page;
+    for (int y = 1; y <= 25; ++y)
+        for (int x = 1; x <= 80; ++x)
+            page.put(x, y, static_cast<std::uint8_t>('A' + y - 1), static_cast<std::uint8_t>(y));
+    struct Step {
+        const char* name;
+        bool cursorshown;
+        int cursorx, cursory;
+        int pointery; // 0: no pointer (at column 7)
+        int top;      // the page's row on the emulator's first row
+    } steps[] = {
+        {"no cursor: from the top", false, 1, 1, 0, 1},
+        {"the cursor on the last row brings it into view", true, 5, 25, 0, 2},
+        {"a cursor in view moves nothing", true, 9, 10, 0, 2},
+        {"a hidden cursor leaves the view where it is", false, 1, 1, 25, 2},
+        {"the cursor on the first row", true, 1, 1, 0, 1},
+        {"the pointer on a row out of view is not drawn", false, 1, 1, 25, 1},
+        {"the pointer on the last row in view", true, 80, 24, 24, 1},
+        {"and back down", true, 80, 25, 25, 2},
+    };
+    pc::Presenter presenter;
+    VtScreen vt(80, 24);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        pc::Picture pic;
+        pic.page = page.b;
+        pic.windowrows = 24;
+        pic.cursorshown = step.cursorshown;
+        pic.cursorx = step.cursorx;
+        pic.cursory = step.cursory;
+        if (step.pointery != 0) {
+            pic.pointerx = 7;
+            pic.pointery = step.pointery;
+        }
+        const std::string out = presenter.frame(pic);
+        vt.feed(out);
+        EXPECT_EQ(presenter.viewtop(), step.top);
+        for (int r = 1; r <= 24; ++r) {
+            const int y = step.top + r - 1;
+            EXPECT_EQ(vt.rowtext(r), std::string(80, static_cast<char>('A' + y - 1))) << r;
+            for (int x = 1; x <= 80; ++x) {
+                const int want = x == 7 && y == step.pointery ? y ^ 0x77 : y;
+                const VTermScreenCell c = vt.cell(x, r);
+                ASSERT_EQ(VtScreen::indexed(c.fg), want & 15) << x << "," << r;
+                ASSERT_EQ(VtScreen::indexed(c.bg), want >> 4) << x << "," << r;
+            }
+        }
+        EXPECT_EQ(vt.cursorvisible, step.cursorshown);
+        if (step.cursorshown) {
+            EXPECT_EQ(vt.cursorx(), step.cursorx);
+            EXPECT_EQ(vt.cursory(), step.cursory - step.top + 1);
+        }
+    }
+    // The whole page again in a window of 25 rows: from the top.
+    pc::Picture pic;
+    pic.page = page.b;
+    presenter.invalidate();
+    VtScreen whole;
+    whole.feed(presenter.frame(pic));
+    EXPECT_EQ(presenter.viewtop(), 1);
+    EXPECT_EQ(whole.rowtext(25), std::string(80, 'Y'));
+}
+
 } // namespace

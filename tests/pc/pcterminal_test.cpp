@@ -145,14 +145,19 @@ TEST(TerminalForm, MouseReportsMoveThePointer) {
     pc::setmachine(nullptr);
 }
 
+// A window made smaller while the program runs: the notice instead of the page, the page again
+// once the window has grown.
 TEST(TerminalForm, TooSmallATerminalIsToldSo) {
-    Pty pty(60, 20);
+    Pty pty(80, 25);
     pc::setmachine(new pc::Terminal(::dup(pty.slave)));
+    pty.resize(60, 20);
+    std::raise(SIGWINCH);
     pc::textpage()[0] = 'Z';
     pc::waitretrace();
     std::string out = pty.output();
     EXPECT_NE(out.find("at least 80 x 25"), std::string::npos);
     EXPECT_NE(out.find("60 x 20"), std::string::npos);
+    EXPECT_NE(out.find("press a key to leave"), std::string::npos);
     EXPECT_EQ(out.find('Z'), std::string::npos) << "nothing drawn into it";
     pty.resize(80, 25);
     std::raise(SIGWINCH);
@@ -164,6 +169,139 @@ TEST(TerminalForm, TooSmallATerminalIsToldSo) {
     pc::setmachine(nullptr);
 }
 
+// Made one row short while the program runs, the window shows the page scrolled, without asking.
+TEST(TerminalForm, AWindowMadeOneRowShortWhileRunningShowsThePageScrolled) {
+    Pty pty(80, 25);
+    pc::setmachine(new pc::Terminal(::dup(pty.slave)));
+    pty.resize(80, 24);
+    std::raise(SIGWINCH);
+    std::uint8_t* page = pc::textpage();
+    page[0] = 'T';
+    page[24 * 160] = 'B';
+    pc::gotoxy(3, 25);
+    pc::waitretrace();
+    VtScreen vt(80, 24);
+    vt.feed(pty.output());
+    EXPECT_EQ(vt.character(1, 24), U'B') << "the cursor's row in view";
+    EXPECT_EQ(vt.cursory(), 24);
+    EXPECT_EQ(vt.cursorx(), 3);
+    EXPECT_EQ(vt.character(1, 1), U' ') << "the page's row 2 at the top";
+    pc::setmachine(nullptr);
+}
+
+// At the start, a window of 80 x 24 is offered the page scrolled: Enter takes it, and the page
+// shows 24 of its rows, scrolled to the cursor's row; the mouse's rows follow the view.
+TEST(TerminalForm, EnterOnTheOfferRunsOnAWindowOneRowShort) {
+    Pty pty(80, 24);
+    std::thread answer([&] {
+        if (pty.waitfor("this one is 80 x 24.")) pty.type("\r");
+    });
+    pc::setmachine(new pc::Terminal(::dup(pty.slave))); // returns once answered
+    answer.join();
+    std::string offer = pty.output();
+    EXPECT_NE(offer.find("at least 80 x 25; this one is 80 x 24."), std::string::npos) << offer;
+    std::uint8_t* page = pc::textpage();
+    for (int y = 1; y <= 25; ++y)
+        page[(y - 1) * 160] = static_cast<std::uint8_t>('A' + y - 1);
+    pc::setcursorshape(0xFF, 0xFF); // hidden: the view stays at the top
+    pc::waitretrace();
+    VtScreen vt(80, 24);
+    vt.feed(pty.output());
+    EXPECT_EQ(vt.character(1, 1), U'A');
+    EXPECT_EQ(vt.character(1, 24), U'X');
+    EXPECT_EQ(pc::kbhit(), 0) << "the Enter was the offer's, not the program's";
+
+    pc::setcursorshape(6, 7);
+    pc::gotoxy(10, 25);
+    pc::waitretrace();
+    vt.feed(pty.output());
+    EXPECT_EQ(vt.character(1, 1), U'B');
+    EXPECT_EQ(vt.character(1, 24), U'Y');
+    EXPECT_EQ(vt.cursory(), 24);
+    // A click on the window's last row is on the page's row 25.
+    pc::MouseRegs r{0, 0, 0, 0, 0, 0};
+    pc::mouse(r); // reset
+    pty.type("\x1b[<0;4;24M");
+    pc::waitinput();
+    r = {3, 0, 0, 0, 0, 0};
+    pc::mouse(r);
+    EXPECT_EQ(r.dx / 8 + 1, 25);
+    EXPECT_EQ(r.cx / 8 + 1, 4);
+    pc::setmachine(nullptr);
+}
+
+// What leaving from the offer or the notice at the start does: the terminal given back, a line
+// on stderr, status 1, and nothing of the program shown.
+TEST(TerminalForm, AnyKeyLeavesTheNoticeOrTheOfferAtTheStart) {
+    struct Case {
+        int cols, lines;
+        const char* shown; // what is on the screen before the key
+        const char* key;
+    } cases[] = {
+        {60, 20, "60 x 20.", "x"},
+        {60, 20, "60 x 20.", "\r"},
+        {100, 10, "100 x 10.", "\x1b[A"},
+        {80, 24, "this one is 80 x 24.", "n"},
+        {80, 24, "this one is 80 x 24.", " "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.lines) + ", key " +
+                     std::to_string(static_cast<unsigned char>(c.key[0])));
+        Pty pty(c.cols, c.lines, false);
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(err[1], 2);
+            pc::setmachine(new pc::Terminal(::dup(pty.slave)));
+            pc::textpage()[0] = 'Z';
+            pc::waitretrace();
+            std::_Exit(0); // not reached: the key left
+        }
+        ::close(err[1]);
+        pty.start();
+        EXPECT_TRUE(pty.waitfor(c.shown));
+        pty.type(c.key);
+        std::string told;
+        char buf[256];
+        for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;)
+            told.append(buf, static_cast<std::size_t>(n));
+        ::close(err[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_FALSE(rawmode(pty.slave));
+        const std::string out = pty.output();
+        EXPECT_EQ(out.find('Z'), std::string::npos) << "nothing of the program shown";
+        EXPECT_GT(out.rfind("\x1b[?1049l"), out.find(c.shown)) << "given back after the notice";
+        EXPECT_NE(told.find("the terminal is " + std::to_string(c.cols) + " x " +
+                            std::to_string(c.lines) +
+                            "; the page needs 80 x 25 (or 80 x 24, scrolled)"),
+                  std::string::npos)
+            << told;
+    }
+}
+
+// A window that grows while the notice is up at the start: the program goes on, with the page.
+TEST(TerminalForm, ANoticeAtTheStartEndsWhenTheWindowGrows) {
+    Pty pty(60, 20);
+    std::thread grow([&] {
+        if (!pty.waitfor("60 x 20.")) return;
+        pty.resize(80, 25);
+        std::raise(SIGWINCH);
+    });
+    pc::setmachine(new pc::Terminal(::dup(pty.slave))); // returns once the window fits
+    grow.join();
+    pc::textpage()[0] = 'Z';
+    pc::waitretrace();
+    VtScreen vt;
+    vt.feed(pty.output());
+    EXPECT_EQ(vt.character(1, 1), U'Z');
+    EXPECT_EQ(vt.rowtext(2), "") << "the notice is gone";
+    pc::setmachine(nullptr);
+}
+
 // What a terminal that is too small shows, read back through a terminal emulator of its size:
 // the whole message from 40 columns up, as much of it as fits below that, and the true size
 // never cut.
@@ -172,8 +310,8 @@ TEST(TerminalForm, TooSmallATerminalIsToldSoInWordsThatFit) {
         int cols, lines;
         bool whole; // the whole message is on the screen
     } cases[] = {
-        {79, 25, true}, {70, 24, true},  {60, 20, true},  {41, 3, true},  {40, 3, true},
-        {40, 25, true}, {120, 24, true}, {39, 12, false}, {25, 6, false}, {12, 20, false},
+        {79, 25, true}, {70, 24, true},  {60, 20, true},  {41, 4, true},  {41, 3, false},
+        {40, 25, true}, {120, 23, true}, {39, 12, false}, {25, 6, false}, {12, 20, false},
         {5, 30, false}, {40, 2, false},  {70, 1, false},
     };
     for (const Case& c : cases) {
@@ -181,9 +319,12 @@ TEST(TerminalForm, TooSmallATerminalIsToldSoInWordsThatFit) {
         const std::string size = std::to_string(c.cols) + " x " + std::to_string(c.lines);
         const std::string message = "This program needs a terminal of at least 80 x 25; this one "
                                     "is " +
-                                    size + ". Please make it larger.";
-        Pty pty(c.cols, c.lines);
+                                    size + ". Please make it larger, or press a key to leave.";
+        // Made this small while running (at the start the notice would wait for a key).
+        Pty pty(80, 25);
         pc::setmachine(new pc::Terminal(::dup(pty.slave)));
+        pty.resize(c.cols, c.lines);
+        std::raise(SIGWINCH);
         pc::textpage()[0] = 'Z';
         pc::waitretrace();
         VtScreen vt(c.cols, c.lines);
@@ -204,7 +345,7 @@ TEST(TerminalForm, TooSmallATerminalIsToldSoInWordsThatFit) {
         EXPECT_EQ(shown.find('Z'), std::string::npos) << "nothing of the page";
         if (c.whole) {
             EXPECT_EQ(shown, message);
-            EXPECT_LE(used, 3);
+            EXPECT_LE(used, 4);
         } else {
             // The start of the message, blanks aside (a word wider than the terminal is cut
             // over two rows).
@@ -241,11 +382,21 @@ TEST(TerminalForm, TheTooSmallMessageFitsAnyTerminal) {
                 EXPECT_LE(line.size(), static_cast<std::size_t>(cols)) << cols << " x " << lines;
                 EXPECT_FALSE(line.empty());
             }
-            if (cols >= 40 && lines >= 3) {
+            if (cols >= 47 && lines >= 3) {
                 ASSERT_GE(text.size(), 2u);
-                EXPECT_EQ(text.back(), "Please make it larger.") << cols << " x " << lines;
+                EXPECT_EQ(text.back(), "Please make it larger, or press a key to leave.")
+                    << cols << " x " << lines;
             }
+            const auto offer = pc::shortoffertext(cols, lines);
+            EXPECT_LE(offer.size(), static_cast<std::size_t>(lines)) << cols << " x " << lines;
+            for (const auto& line : offer)
+                EXPECT_LE(line.size(), static_cast<std::size_t>(cols)) << cols << " x " << lines;
         }
+    const auto offer = pc::shortoffertext(80, 24);
+    ASSERT_EQ(offer.size(), 3u);
+    EXPECT_EQ(offer[0], "This program needs a terminal of at least 80 x 25; this one is 80 x 24.");
+    EXPECT_EQ(offer.back().substr(offer.back().size() - 48),
+              "Press Enter for that, or any other key to leave.");
     EXPECT_TRUE(pc::toosmalltext(0, 25).empty());
     EXPECT_TRUE(pc::toosmalltext(80, 0).empty());
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The permission bits of path itself (a symlink is not followed); a missing
 // path fails the test and reads as 0.
@@ -27,4 +28,38 @@ class Umask {
 
   private:
     mode_t old_;
+};
+
+// Permission checks as a plain user meets them, for the life of the object:
+// run as root, the effective user and group become nobody's (65534), so that
+// a mode that refuses others refuses this process too; run as a plain user,
+// nothing changes. Files made meanwhile belong to that user.
+class AsPlainUser {
+  public:
+    static constexpr uid_t nobody = 65534;
+    AsPlainUser() : was_(::geteuid()), wasgroup_(::getegid()) {
+        if (was_ != 0) return;
+        EXPECT_EQ(::setegid(nobody), 0);
+        EXPECT_EQ(::seteuid(nobody), 0);
+    }
+    ~AsPlainUser() {
+        if (was_ != 0) return;
+        EXPECT_EQ(::seteuid(was_), 0);
+        EXPECT_EQ(::setegid(wasgroup_), 0);
+    }
+    // Runs f as the user the test started as: the owner of what it made.
+    template <class F> void asself(F f) {
+        if (was_ != 0) return f();
+        EXPECT_EQ(::seteuid(was_), 0);
+        EXPECT_EQ(::setegid(wasgroup_), 0);
+        f();
+        EXPECT_EQ(::setegid(nobody), 0);
+        EXPECT_EQ(::seteuid(nobody), 0);
+    }
+    AsPlainUser(const AsPlainUser&) = delete;
+    AsPlainUser& operator=(const AsPlainUser&) = delete;
+
+  private:
+    uid_t was_;
+    gid_t wasgroup_;
 };

@@ -95,3 +95,9 @@ std::string Pty::output() {
         ADD_FAILURE() << "the terminal output did not arrive";
     return out;
 }
+
+bool Pty::waitfor(const std::string& text) {
+    std::unique_lock<std::mutex> lock(m);
+    return grown.wait_for(lock, std::chrono::seconds(5),
+                          [&] { return out.find(text) != std::string::npos; });
+}

@@ -51,6 +51,9 @@ class Pty : public PtyPair {
     // OSC string, which a terminal ignores) tells when the reader has
     // caught up; waited for 5 seconds at most.
     std::string output();
+    // Waits (blocked, woken by each write of the program) until text is in the output, 5
+    // seconds at most; false when it never came.
+    bool waitfor(const std::string& text);
 
   private:
     void read();

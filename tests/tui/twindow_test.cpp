@@ -160,7 +160,7 @@ TEST_F(TwindowTest, TitleLetIntoTheTopLine) {
         EXPECT_EQ(ch(col, 10), 0xCD) << col;
 }
 
-TEST_F(TwindowTest, LongTitlesAreKeptWholeAndShownUpToTheFrame) {
+TEST_F(TwindowTest, LongTitlesAreKeptWholeAndRunOverTheFrame) {
     tui::Twindow w;
     w.init(10, 5, 20, 8, 15, 1, 0, 8);
     w.setborder(1);
@@ -169,14 +169,19 @@ TEST_F(TwindowTest, LongTitlesAreKeptWholeAndShownUpToTheFrame) {
     EXPECT_EQ(w.getborder(), 1);
     EXPECT_EQ(w.issize(), 4 * 11 * 2);
     w.show();
-    // As much of the title as ends, with its right mark, before the frame's
-    // corner; nothing past the frame.
+    // The whole title from column 15, over the right frame line: only the
+    // corner, painted after it, stands in its column 20.
     EXPECT_EQ(ch(14, 5), 0xB5);
-    EXPECT_EQ(h.textat(15, 5, 4), "Orva");
-    EXPECT_EQ(ch(19, 5), 0xC6);
+    EXPECT_EQ(h.textat(15, 5, 5), "Orvan");
     EXPECT_EQ(ch(20, 5), 0xBB);
-    EXPECT_EQ(ch(21, 5), '.');
-    EXPECT_EQ(at(21, 5), marked);
+    EXPECT_EQ(h.textat(21, 5, 11), "l Internal.");
+    EXPECT_EQ(at(21, 5), 0x1F);
+    EXPECT_EQ(ch(32, 5), 0xC6);
+    EXPECT_EQ(ch(33, 5), '.');
+    EXPECT_EQ(at(33, 5), marked);
+    // The rows below keep their frame.
+    EXPECT_EQ(ch(20, 6), 0xBA);
+    EXPECT_EQ(ch(21, 6), '.');
 
     // A title longer than the page is wide is cut there, and nothing else of
     // the window changes.
@@ -190,21 +195,28 @@ TEST_F(TwindowTest, LongTitlesAreKeptWholeAndShownUpToTheFrame) {
     EXPECT_EQ(w.isx1(), 20);
 }
 
-TEST_F(TwindowTest, ATitleIsShownAsFarAsTheFrameAndThePageAllow) {
+TEST_F(TwindowTest, ATitleRunsOverTheFrameButNeverPastThePage) {
+    // The top line from the window's left column to column 80, as
+    // '[' upper left, '-' line, '<' and '>' the title's marks, ']' upper
+    // right, '.' a cell left alone, letters the title ("abc..." as set).
     struct Case {
         const char* name;
         int x, x1;
-        int length;    // of the title set
-        int shown;     // characters of it on the top line
-        int rightmark; // its column, or 0 for a plain top line
+        int length; // of the title set
+        std::string line;
     } cases[] = {
-        {"as wide as the editor's window, longer than 31", 1, 79, 60, 60, 66},
-        {"the widest a window of the page holds", 1, 80, 80, 73, 79},
-        {"exactly room for it", 20, 35, 9, 9, 34},
-        {"one character short of room", 20, 34, 9, 8, 33},
-        {"cut by the frame", 60, 79, 40, 13, 78},
-        {"cut by the page", 70, 95, 40, 5, 80},
-        {"not one character fits", 10, 15, 9, 0, 0},
+        {"as wide as the editor's window, longer than 31", 1, 79, 60,
+         "[---<abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefgh>------------]."},
+        {"the widest a window of the page holds", 1, 80, 80,
+         "[---<abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuv]"},
+        {"exactly room for it", 20, 35, 9, "[---<abcdefghi>]" + std::string(45, '.')},
+        {"one character short of room: the corner takes its mark's place", 20, 34, 9,
+         "[---<abcdefghi]" + std::string(46, '.')},
+        {"over the right frame line: the corner stands in the title", 10, 15, 9,
+         "[---<]bcdefghi>" + std::string(56, '.')},
+        {"over the frame as far as the page", 60, 65, 40, "[---<]bcdefghijklmno>"},
+        {"a frame past the page: cut by the page", 70, 95, 40, "[---<abcde>"},
+        {"not one character fits on the page", 76, 90, 9, "[----"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,25 +229,24 @@ TEST_F(TwindowTest, ATitleIsShownAsFarAsTheFrameAndThePageAllow) {
         w.title(text.c_str());
         EXPECT_STREQ(w.gettitle(), text.c_str()) << "stored whole";
         w.border();
-        if (c.rightmark == 0) {
-            for (int col = c.x + 1; col <= c.x1 - 1; ++col)
-                EXPECT_EQ(ch(col, 3), 0xC4) << col;
-        } else {
-            EXPECT_EQ(ch(c.x + 4, 3), 0xB4);
-            EXPECT_EQ(h.textat(c.x + 5, 3, c.shown), text.substr(0, c.shown));
-            EXPECT_EQ(at(c.x + 5, 3), 0x1F);
-            EXPECT_EQ(ch(c.rightmark, 3), 0xC3);
-            EXPECT_EQ(c.rightmark, c.x + 5 + c.shown);
-            for (int col = c.rightmark + 1; col <= std::min(c.x1 - 1, 80); ++col)
-                EXPECT_EQ(ch(col, 3), 0xC4) << col;
+        std::string line;
+        for (int col = c.x; col <= 80; ++col) {
+            const std::uint8_t got = ch(col, 3);
+            switch (got) {
+            case 0xDA: line += '['; break;
+            case 0xC4: line += '-'; break;
+            case 0xB4: line += '<'; break;
+            case 0xC3: line += '>'; break;
+            case 0xBF: line += ']'; break;
+            default: line += static_cast<char>(got); break;
+            }
         }
-        if (c.x1 <= 80) {
-            EXPECT_EQ(ch(c.x1, 3), 0xBF);
-        }
-        // Nothing of the title past the frame or on the next row.
-        if (c.x1 < 80) {
-            EXPECT_EQ(ch(c.x1 + 1, 3), '.');
-        }
+        EXPECT_EQ(line, c.line);
+        for (int col = c.x + 5; col <= 80; ++col)
+            if (ch(col, 3) >= 'a' && ch(col, 3) <= 'z') {
+                EXPECT_EQ(at(col, 3), 0x1F) << col;
+            }
+        // Nothing of the title on the next row.
         for (int col = 1; col <= 80; ++col)
             EXPECT_TRUE(ch(col, 4) < 'a' || ch(col, 4) > 'z') << "row 4, column " << col;
     }

@@ -56,9 +56,14 @@ class OrvcfgE2E : public ::testing::Test {
     // terminal's settings are written down and the pane stays open. The
     // pane's shell outlives a Ctrl+C that ends the program: a trapped signal
     // is back to its default in the program.
-    void start(int cols = 80, int rows = 25) {
+    // plain: the program runs as a plain user (nobody, when the tests run
+    // as root), so that modes refuse it as they refuse a sysop's account.
+    void start(int cols = 80, int rows = 25, bool plain = false) {
         tmux = std::make_unique<Tmux>();
-        std::string command = "trap : INT; " + shquote(ORVCFG_BINARY) + "; echo $? > status.txt; " +
+        const std::string as =
+            plain && ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+        std::string command = "trap : INT; " + as + shquote(ORVCFG_BINARY) +
+                              "; echo $? > status.txt; " +
                               "stty -a > stty.txt; echo ended; exec cat";
         ASSERT_TRUE(tmux->start(dir, command, cols, rows));
     }
@@ -203,10 +208,10 @@ TEST_F(OrvcfgE2E, ATooSmallTerminalIsToldItsTrueSizeInWordsThatFit) {
     } cases[] = {
         {70, 24,
          "This program needs a terminal of at least 80 x 25; this one is 70 x 24. Please make "
-         "it larger."},
+         "it larger, or press a key to leave."},
         {40, 10,
          "This program needs a terminal of at least 80 x 25; this one is 40 x 10. Please make "
-         "it larger."},
+         "it larger, or press a key to leave."},
         {30, 3, "This program needs a terminal of at least 80 x 25; this one is 30 x 3."},
     };
     start(cases[0].cols, cases[0].rows);
@@ -221,6 +226,131 @@ TEST_F(OrvcfgE2E, ATooSmallTerminalIsToldItsTrueSizeInWordsThatFit) {
     mainmenu();
     saveandexit();
     EXPECT_EQ(status(), 0);
+    EXPECT_EQ(file(), defaults());
+}
+
+// The words of the pane, read across its rows.
+std::string panewords(Tmux& tmux) {
+    std::string all;
+    for (std::string row : tmux.screen()) {
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (!row.empty()) all += (all.empty() ? "" : " ") + row;
+    }
+    return all;
+}
+
+TEST_F(OrvcfgE2E, AnyKeyLeavesTheNoticeOrTheOfferAndNothingIsSaved) {
+    struct Case {
+        int cols, rows;
+        const char* key;
+        const char* shown;
+    } cases[] = {
+        {60, 20, "x",
+         "This program needs a terminal of at least 80 x 25; this one is 60 x 20. Please make it "
+         "larger, or press a key to leave."},
+        {79, 25, "Enter", "Please make it larger, or press a key to leave."},
+        {80, 24, "Escape", "Press Enter for that, or any other key to leave."},
+        {80, 24, "n", "one of its rows out of view, the row of the cursor always shown."},
+    };
+    std::string bytes = defaults();
+    bytes.replace(0, 4, "Kept");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows) + ", " + c.key);
+        fs::remove(fs::path(dir) / "status.txt");
+        writefile(bytes);
+        start(c.cols, c.rows);
+        ASSERT_TRUE(tmux->waitfor([&] {
+            return panewords(*tmux).find(c.shown) != std::string::npos;
+        })) << tmux->dump();
+        tmux->keys({c.key});
+        EXPECT_EQ(status(), 1);
+        givenbackclean();
+        EXPECT_NE(panewords(*tmux).find("orvcfg: the terminal is " + std::to_string(c.cols) +
+                                        " x " + std::to_string(c.rows) +
+                                        "; the page needs 80 x 25 (or 80 x 24, scrolled)"),
+                  std::string::npos)
+            << tmux->dump();
+        EXPECT_EQ(file(), bytes);
+        tmux.reset();
+    }
+}
+
+TEST_F(OrvcfgE2E, An80x24TerminalTakesTheOfferAndRunsWithThePageScrolled) {
+    writefile(defaults());
+    start(80, 24);
+    ASSERT_TRUE(tmux->waitfortext("this one is 80 x 24.")) << tmux->dump();
+    EXPECT_NE(panewords(*tmux).find("Press Enter for that, or any other key to leave."),
+              std::string::npos)
+        << tmux->dump();
+    tmux->keys({"Enter"});
+    mainmenu();
+    // The page's rows 1 to 24: the banners and the whole menu.
+    const auto rows = tmux->screen();
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_NE(rows[2].find("ORVANEL: The Orvanel for ProBoard."), std::string::npos);
+    EXPECT_NE(rows[16].find("Save and Exit"), std::string::npos);
+    // An editing screen: the cursor's row is in view, in its field.
+    tmux->keys({"Enter"});
+    ASSERT_TRUE(tmux->waitfortext("Stand.Questions")) << tmux->dump();
+    field("Scrolled");
+    const int cursorrow = std::stoi(tmux->display("#{cursor_y}"));
+    EXPECT_GE(cursorrow, 0);
+    EXPECT_LT(cursorrow, 24);
+    enters(17);
+    ASSERT_TRUE(tmux->waitfortext(asked)) << tmux->dump();
+    tmux->keys({"M-y"});
+    mainmenu();
+    saveandexit();
+    EXPECT_EQ(status(), 0);
+    givenbackclean();
+    EXPECT_EQ(file().substr(0, 9), std::string("Scrolled\0", 9));
+}
+
+TEST_F(OrvcfgE2E, AFileThatCannotBeReadIsNeverReplacedByTheDefaults) {
+    std::string bytes = defaults();
+    bytes.replace(0, 6, "Secret");
+    writefile(bytes);
+    ::chmod(dir.c_str(), 0755);
+    ::chmod((fs::path(dir) / "orvanel.lng").c_str(), 0600);
+    if (::geteuid() != 0) ::chmod((fs::path(dir) / "orvanel.lng").c_str(), 0);
+    start(200, 25, true);
+    EXPECT_EQ(status(), 1);
+    ASSERT_TRUE(tmux->waitfortext("ended")) << tmux->dump();
+    const std::string pane = tmux->dump();
+    EXPECT_NE(pane.find("orvcfg: orvanel.lng is in " + fs::canonical(dir).string() +
+                        " but cannot be read: Permission denied"),
+              std::string::npos)
+        << pane;
+    EXPECT_NE(pane.find("not replaced by the defaults"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("SPACEBAR"), std::string::npos) << "no offer to create it";
+    ::chmod((fs::path(dir) / "orvanel.lng").c_str(), 0600);
+    EXPECT_EQ(file(), bytes);
+}
+
+TEST_F(OrvcfgE2E, ADirectoryThatTakesNoSaveIsSaidAtOnceAndSaveAndExitWaitsForIt) {
+    writefile(defaults());
+    ::chmod((fs::path(dir) / "orvanel.lng").c_str(), 0644);
+    ::chmod(dir.c_str(), 0555);
+    const std::string where = fs::canonical(dir).string();
+    start(80, 25, true);
+    mainmenu();
+    // Inside the footer's frame, on its first row (the page's row 22).
+    const std::string said = "Read-only: cannot save in " + where + " (Permission denied)";
+    const std::string row = tmux->screen()[21];
+    EXPECT_NE(row.find("\u2502 "), std::string::npos) << row;
+    EXPECT_NE(row.find(" " + said + " "), std::string::npos) << tmux->dump();
+    saveandexit();
+    ASSERT_TRUE(tmux->waitfortext("Not saved: mend that and choose Save and Exit again."))
+        << tmux->dump();
+    mainmenu();
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "status.txt")) << "still running";
+    // Mended while it runs: the next Save and Exit saves and says where.
+    ::chmod(dir.c_str(), 0777);
+    saveandexit();
+    EXPECT_EQ(status(), 0);
+    givenbackclean();
+    EXPECT_NE(tmux->dump().find("orvcfg: saved " + where + "/orvanel.lng"), std::string::npos)
+        << tmux->dump();
     EXPECT_EQ(file(), defaults());
 }
 

@@ -67,6 +67,13 @@ class OrvcfgE2E : public ::testing::Test {
                               "stty -a > stty.txt; echo ended; exec cat";
         ASSERT_TRUE(tmux->start(dir, command, cols, rows));
     }
+    // The directory is the plain user's (start's plain), when the tests run
+    // as root; a plain user running the tests owns it already.
+    void ownedbyplainuser() {
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+        }
+    }
     // The program's exit status once it has ended, -1 if it does not end.
     int status() {
         fs::path p = fs::path(dir) / "status.txt";
@@ -310,6 +317,9 @@ TEST_F(OrvcfgE2E, AFileThatCannotBeReadIsNeverReplacedByTheDefaults) {
     std::string bytes = defaults();
     bytes.replace(0, 6, "Secret");
     writefile(bytes);
+    // The plain user's own directory (orvcfg refuses another user's), the
+    // file one they cannot read.
+    ownedbyplainuser();
     ::chmod(dir.c_str(), 0755);
     ::chmod((fs::path(dir) / "orvanel.lng").c_str(), 0600);
     if (::geteuid() != 0) ::chmod((fs::path(dir) / "orvanel.lng").c_str(), 0);
@@ -330,6 +340,8 @@ TEST_F(OrvcfgE2E, AFileThatCannotBeReadIsNeverReplacedByTheDefaults) {
 TEST_F(OrvcfgE2E, ADirectoryThatTakesNoSaveIsSaidAtOnceAndSaveAndExitWaitsForIt) {
     writefile(defaults());
     ::chmod((fs::path(dir) / "orvanel.lng").c_str(), 0644);
+    // The plain user's own directory, which they cannot write in.
+    ownedbyplainuser();
     ::chmod(dir.c_str(), 0555);
     const std::string where = fs::canonical(dir).string();
     start(80, 25, true);
@@ -345,7 +357,7 @@ TEST_F(OrvcfgE2E, ADirectoryThatTakesNoSaveIsSaidAtOnceAndSaveAndExitWaitsForIt)
     mainmenu();
     EXPECT_FALSE(fs::exists(fs::path(dir) / "status.txt")) << "still running";
     // Mended while it runs: the next Save and Exit saves and says where.
-    ::chmod(dir.c_str(), 0777);
+    ::chmod(dir.c_str(), 0755);
     saveandexit();
     EXPECT_EQ(status(), 0);
     givenbackclean();

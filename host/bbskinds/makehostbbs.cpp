@@ -1,6 +1,7 @@
 #include "makehostbbs.h"
 
 #include "mysticbbs.h"
+#include "synchronetbbs.h"
 
 namespace host {
 
@@ -12,6 +13,7 @@ std::unique_ptr<HostBbs> makehostbbs(const BbsIni& ini, int cancelfd, std::strin
         return nullptr;
     }
     if (ini.hostkind == "mystic") return makemystic(ini, error);
+    if (ini.hostkind == "synchronet") return makesynchronet(ini, cancelfd, error);
     if (error) *error = "[host] kind = " + ini.hostkind + " is not supported by this build";
     return nullptr;
 }

@@ -119,6 +119,12 @@ class Synchronet : public HostBbs {
 
     bool write(const HostCaller& who, const BbsFields&, const BbsFields& changed,
                std::string* error) override {
+        if (changed.empty()) return true;
+        // Nothing goes back, the level included, unless the record is
+        // still the caller's.
+        UserRecord now;
+        if (!readuserrecord(userdata_, who.recordnumber, now, error) || !caller(now, who, error))
+            return false;
         std::string failed;
         if (changed.address || changed.city || changed.zipcode || changed.voicephone ||
             changed.birthdate || changed.sex) {

@@ -41,7 +41,8 @@ Date parsebirth(std::string_view text, DateOrder order) {
             continue;
         }
         int v = 0;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && v < 100000000)
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) &&
+               v < 100000000)
             v = v * 10 + (text[i++] - '0');
         part[parts++] = v;
     }
@@ -107,7 +108,8 @@ class Synchronet : public HostBbs {
         if (who.drop != nullptr)
             out.level = static_cast<std::uint16_t>(std::clamp(who.drop->level, 0L, 65535L));
         else
-            out.level = static_cast<std::uint16_t>(std::clamp(number(r.field(userlevel), 0), 0L, 65535L));
+            out.level =
+                static_cast<std::uint16_t>(std::clamp(number(r.field(userlevel), 0), 0L, 65535L));
         out.address = std::string(r.field(useraddress));
         out.city = std::string(r.field(userlocation));
         out.zipcode = std::string(r.field(userzipcode));
@@ -178,8 +180,7 @@ class Synchronet : public HostBbs {
         if (c.address && !r.put(useraddress, cut(*c.address, addresswidth), error)) return false;
         if (c.city && !r.put(userlocation, cut(*c.city, locationwidth), error)) return false;
         if (c.zipcode && !r.put(userzipcode, cut(*c.zipcode, zipcodewidth), error)) return false;
-        if (c.voicephone && !r.put(userphone, cut(*c.voicephone, phonewidth), error))
-            return false;
+        if (c.voicephone && !r.put(userphone, cut(*c.voicephone, phonewidth), error)) return false;
         if (c.birthdate && !r.put(userbirth, birthtext(*c.birthdate), error)) return false;
         if (c.sex && !r.put(usergender, *c.sex == 1 ? "M" : *c.sex == 2 ? "F" : "", error))
             return false;

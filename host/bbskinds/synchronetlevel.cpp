@@ -7,8 +7,7 @@
 
 namespace host::synchronet {
 
-bool doorsyswithlevel(std::string_view text, unsigned level, std::string& out,
-                      std::string* error) {
+bool doorsyswithlevel(std::string_view text, unsigned level, std::string& out, std::string* error) {
     std::size_t start = 0;
     for (int line = 1; line < 15; ++line) {
         const std::size_t lf = text.find('\n', start);

@@ -18,8 +18,7 @@ inline constexpr unsigned sysoplevel = 90;
 // The DOOR.SYS text with line 15 holding level; every other byte, line
 // ends included, as it was. False with the reason in *error when the text
 // has no line 15 of digits.
-bool doorsyswithlevel(std::string_view text, unsigned level, std::string& out,
-                      std::string* error);
+bool doorsyswithlevel(std::string_view text, unsigned level, std::string& out, std::string* error);
 // Rewrites the DOOR.SYS at path so (a temporary file renamed over it).
 bool putdoorsyslevel(const std::string& path, unsigned level, std::string* error);
 // The MODUSER.DAT text for level: no credit change, the level, nothing

@@ -35,8 +35,8 @@ bool regularfile(const std::string& path) {
 // output and still exits with 0.
 bool saysfailure(const std::string& output) {
     return output.find("!Error") != std::string::npos ||
-           output.find("!ERROR") != std::string::npos || output.find("\nEmpty") != std::string::npos ||
-           output.rfind("Empty", 0) == 0;
+           output.find("!ERROR") != std::string::npos ||
+           output.find("\nEmpty") != std::string::npos || output.rfind("Empty", 0) == 0;
 }
 
 } // namespace
@@ -44,14 +44,8 @@ bool saysfailure(const std::string& output) {
 ToolRun smbutilrun(const SmbMail& mail, const std::string& from, const std::string& subject,
                    const std::string& bodyfile, const std::string& workdir) {
     ToolRun run;
-    run.argv = {mail.smbutil,
-                "-zUTC",
-                "-t" + mail.sysop,
-                "-u" + std::to_string(mail.sysopnumber),
-                "-f" + from,
-                "-e",
-                "-s" + subject,
-                "e" + bodyfile,
+    run.argv = {mail.smbutil, "-zUTC", "-t" + mail.sysop, "-u" + std::to_string(mail.sysopnumber),
+                "-f" + from,  "-e",    "-s" + subject,    "e" + bodyfile,
                 mail.mailbase};
     run.cwd = workdir;
     run.cancelfd = mail.cancelfd;

@@ -49,8 +49,8 @@ class SynchronetBbs : public ::testing::Test {
         root = t.path("sbbs");
         fs::create_directories(root + "/data/user");
         fs::create_directories(root + "/node1");
-        fs::copy(SYNCHRONET_FIXTURE "/data", root + "/data", fs::copy_options::recursive |
-                                                                  fs::copy_options::overwrite_existing);
+        fs::copy(SYNCHRONET_FIXTURE "/data", root + "/data",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         usertab = root + "/data/user/user.tab";
         ::chmod(usertab.c_str(), 0600);
         original = readfile(usertab);
@@ -188,7 +188,7 @@ TEST_F(SynchronetBbs, OnlyTheFieldsARunChangedAreWrittenInTheCallersRecord) {
     auto is = tabfields(now, 2);
     EXPECT_EQ(is[9], "Amersfoort");
     EXPECT_EQ(is[8], "A much longer street name than"); // Synchronet keeps 30
-    EXPECT_EQ(is[12], "19810417");                     // as Synchronet writes it now
+    EXPECT_EQ(is[12], "19810417");                      // as Synchronet writes it now
     // Every other field as makeuser wrote it.
     was[8] = is[8], was[9] = is[9], was[12] = is[12];
     EXPECT_EQ(is, was);

@@ -2,6 +2,7 @@
 
 #include "enigmabbs.h"
 #include "mysticbbs.h"
+#include "synchronetbbs.h"
 #include "wwivbbs.h"
 
 namespace host {
@@ -14,6 +15,7 @@ std::unique_ptr<HostBbs> makehostbbs(const BbsIni& ini, int cancelfd, std::strin
     }
     if (ini.hostkind == "enigma") return makeenigmabbs(ini, cancelfd, error);
     if (ini.hostkind == "mystic") return makemystic(ini, error);
+    if (ini.hostkind == "synchronet") return makesynchronet(ini, cancelfd, error);
     if (ini.hostkind == "wwiv") return WwivBbs::make(ini, cancelfd, error);
     if (error) *error = "[host] kind = " + ini.hostkind + " is not supported by this build";
     return nullptr;

@@ -194,7 +194,8 @@ TEST_F(SynchronetRun, AFailedBirthDateCheckLeavesTheDowngradedLevelInDoorSys) {
         ASSERT_TRUE(users.open(bbs + "/users.dat"));
         ASSERT_EQ(users.append(anna), 1);
     }
-    auto before = annadoorsys(4);
+    // Line 16 counts this call: the fifth, when the check is due.
+    auto before = annadoorsys(5);
     Call c;
     start(c);
     ASSERT_TRUE(c.waitfor("(MM/DD/YY)")) << c.seen;

@@ -147,7 +147,9 @@ std::string describeuser(const User& u, std::uint32_t number) {
 
     num("record", number);
     textline("name", text::fieldtext(u.name));
-    line("password", text::fieldtext(u.password).empty() ? "(empty)" : "(set)");
+    line("password", text::fieldtext(u.password).empty()
+                         ? "(empty: cannot log on through orvbbs serve)"
+                         : "(set)");
     num("level", u.level);
     textline("country", text::fieldtext(u.country));
     textline("city", text::fieldtext(u.city));

@@ -25,6 +25,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace host;
@@ -437,9 +438,16 @@ TEST_F(Serve, ConnectionsAtTheLogonAreCappedPerAddressAndInAllAndServeStaysRespo
     // One who leaves makes room.
     silent[0].hangup();
     ASSERT_TRUE(server.waitlog(" hung up at the logon\n")) << server.log();
-    Caller later;
-    callfrom(later, "127.0.0.7");
-    EXPECT_TRUE(later.waitfor("What is your name?"));
+    // (once the listening process has seen that process end: the log line
+    // comes just before)
+    bool in = false;
+    for (int i = 0; i < 50 && !in; ++i) {
+        Caller later;
+        callfrom(later, "127.0.0.7");
+        in = later.waitfor("What is your name?");
+        if (!in) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(in) << server.log();
     ASSERT_EQ(::kill(server.pid(), SIGTERM), 0);
     EXPECT_EQ(server.end(), 0);
 }

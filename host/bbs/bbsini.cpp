@@ -49,6 +49,9 @@ int handler(void* user, const char* section, const char* name, const char* value
         } else if (is(name, "nodes")) {
             if (!number(value, 1, BbsIni::maxnodes, v)) return bad("nodes");
             r.ini->nodes = static_cast<unsigned>(v);
+        } else if (is(name, "newcallers")) {
+            if (!number(value, 0, 1000, v)) return bad("newcallers");
+            r.ini->newcallers = static_cast<unsigned>(v);
         }
     } else if (is(section, "newcaller")) {
         if (is(name, "level")) {
@@ -124,6 +127,8 @@ std::string BbsIni::defaulttext() {
            "idletimeout = 300\n"
            "; callers orvbbs serve takes at once, each on a node of its own (1 to 250)\n"
            "nodes = 4\n"
+           "; new callers orvbbs serve lets one address make in an hour (0: none)\n"
+           "newcallers = 3\n"
            "\n"
            "[newcaller]\n"
            "; security level and date format of a new caller's record\n"

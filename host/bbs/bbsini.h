@@ -4,6 +4,7 @@
 //   dateorder = 1          ; 1 day first, 0 month first
 //   idletimeout = 300      ; seconds without a key before the caller is cut off
 //   nodes = 4              ; callers orvbbs serve takes at once (1 to 250)
+//   newcallers = 3         ; new callers serve makes per caller's address an hour; 0: none
 //   [newcaller]
 //   level = 10             ; security level of a new caller's record
 //   dateformat = 2         ; 2 day first, 0 month first
@@ -37,6 +38,8 @@ struct BbsIni {
     unsigned idletimeout = 300;
     // A bbs.ini from before the key was written gets the default.
     unsigned nodes = defaultnodes;
+    // New records serve makes for callers from one address in an hour.
+    unsigned newcallers = 3;
     std::uint16_t newlevel = 10;
     std::uint8_t newdateformat = 2;
     fileio::Modes modes; // of the files and directories holding callers' data

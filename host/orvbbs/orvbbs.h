@@ -8,6 +8,7 @@
 #include "jambase.h"
 #include "netaddress.h"
 #include "nodelock.h"
+#include "onlinelock.h"
 #include "userbase.h"
 
 #include <ctime>
@@ -86,15 +87,51 @@ bool parseserve(const std::vector<std::string>& args, ServeOptions& out, std::st
 // output. 0 when it stopped as asked; 1 when it could not start.
 int serve(const ServeOptions& o);
 
-// The logon of a caller who telnets in: the name (a new one makes a new
-// record, as orvbbs call does, once the caller says so), and the record's
-// password when it has one, three tries. What the caller types is echoed
-// by the session, the password as '*'; it is never logged.
+// What the logon asks of the BBS around it: the rules for the place the
+// caller comes from (serve's logon guard) and who is on line.
+class LogonGate {
+  public:
+    virtual ~LogonGate() = default;
+    // A wrong password typed for the record called name: logged (never what
+    // was typed), and the milliseconds to wait before it is answered.
+    virtual std::uint32_t wrongpassword(std::string_view name) = 0;
+    // The right password: the next failure waits the first delay again.
+    virtual void rightpassword() = 0;
+    // Whether this caller may make a new record now (nothing counted)...
+    virtual bool maynewcaller() = 0;
+    // ...and counting the one about to be made: false when there may be no more.
+    virtual bool takenewcaller() = 0;
+    // Holds record number as on line for this call: OnLine when another
+    // call holds it already.
+    virtual OnlineLock::Take holdonline(std::uint32_t number, std::string* error) = 0;
+};
+
+// The door's texts the logon asks a new password with, and the name the
+// door's messages go to (which no new caller may take); from orvanel.lng
+// when it can be read, the door's defaults otherwise.
+struct LogonTexts {
+    std::string password = "What is your password?";
+    std::string again = "Please enter again:";
+    std::string mismatch = "Passwords do not match!";
+    std::string receiver = "Sysop";
+    static LogonTexts from(const std::string& dir);
+};
+
+// The logon of a caller who telnets in: the name; for a new one (once the
+// caller says so) a password typed twice, as the door asks it (at most 10
+// characters, not shown), before any record is made; for a record the
+// password, three tries, each wrong one answered after the gate's delay.
+// A record without a password cannot log on. What the caller types is
+// echoed by the session, a password as '*'; it is never logged.
 struct Login {
     enum class End {
         LoggedOn,
         WrongPassword, // three wrong passwords
         NoName,        // three names that could not be used, or none
+        NoPassword,    // the record has no password
+        NoNewPassword, // a new caller who set no password
+        NoNewCallers,  // no more new callers from the caller's address now
+        OnLine,        // the caller is on line already
         Gone,          // the session ended the run: session.ended() says why
         Failed,        // the user base failed: why
     } end = End::Gone;
@@ -104,7 +141,7 @@ struct Login {
     std::string why;
 };
 Login login(TerminalSession& session, UserBase& users, const BbsIni& ini, Date today,
-            unsigned node);
+            LogonGate& gate, const LogonTexts& texts = {});
 // After the interview: whether the caller wants to see their answers (the
 // door with I). False for no, or when the session ended the run.
 bool offerinfo(TerminalSession& session);
@@ -157,6 +194,10 @@ std::string doorfailure(int status, const std::string& program);
 Date datefrom(std::time_t t);
 // The record of a caller logging on for the first time.
 User newcaller(std::string_view name, const BbsIni& ini, Date today, bool ansi);
+// A typed name as the user base keeps it: a CP437 no-break space (0xFF)
+// counts as a blank, a run of blanks is one, and there are none at the
+// start or the end.
+std::string normalname(std::string_view typed);
 // Why name cannot be a caller's name, or "" when it can.
 std::string badname(std::string_view name);
 // The record number of the caller called name, a new record (newcaller)

@@ -3,6 +3,7 @@
 // whose counts are off, data files and directories with looser modes than
 // the BBS's, a BBS directory or sysop's file that group or others may
 // change, paths of another user) and, with --repair, mends what it can.
+#include "field.h"
 #include "fileio.h"
 #include "functies.h"
 #include "orvbbs.h"
@@ -381,6 +382,24 @@ std::string mendlanguage(std::string_view bytes) {
     return out;
 }
 
+// Records without a password: serve lets none of them log on.
+void checkpasswords(const std::string& dir, Findings& out) {
+    // Read only: opening the base to write would tighten its mode unasked.
+    const int fd = ::open(joinpath(dir, "users.dat").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return; // the modes' check names it
+    User u{};
+    std::size_t got = 0;
+    for (std::uint32_t i = 0;
+         fileio::preadall(fd, &u, sizeof u, off_t{i} * off_t{sizeof u}, got) && got == sizeof u;
+         ++i)
+        if (text::fieldtext(u.password).empty() && !text::fieldtext(u.name).empty())
+            out.left("users.dat: record " + std::to_string(i) + " \"" +
+                         printable(text::fieldtext(u.name)) +
+                         "\" has no password: it cannot log on through orvbbs serve",
+                     "orvbbs call NAME runs the door, which asks for one");
+    ::close(fd);
+}
+
 int check(const std::string& dir, bool repair, std::string& report) {
     report.clear();
     std::error_code ec;
@@ -400,6 +419,7 @@ int check(const std::string& dir, bool repair, std::string& report) {
     checkmodes(dir, ini, out);
     checkareas(dir, ini, out);
     checkkept(dir, ini, out);
+    checkpasswords(dir, out);
 
     std::size_t mended = 0;
     for (const Finding& f : out.list()) {

@@ -66,6 +66,22 @@ Date datefrom(std::time_t t) {
                 static_cast<std::uint8_t>(tm.tm_year % 100)};
 }
 
+std::string normalname(std::string_view typed) {
+    std::string out;
+    bool blank = false;
+    for (char c : typed) {
+        // CP437 0xFF is a no-break space: it looks like a blank, so it is one.
+        if (c == ' ' || c == '\xFF') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
 std::string badname(std::string_view name) {
     if (name.empty()) return "the name is empty";
     if (name.size() >= sizeof(User::name))
@@ -131,7 +147,9 @@ std::string describeuser(const User& u, std::uint32_t number) {
 
     num("record", number);
     textline("name", text::fieldtext(u.name));
-    line("password", text::fieldtext(u.password).empty() ? "(empty)" : "(set)");
+    line("password", text::fieldtext(u.password).empty()
+                         ? "(empty: cannot log on through orvbbs serve)"
+                         : "(set)");
     num("level", u.level);
     textline("country", text::fieldtext(u.country));
     textline("city", text::fieldtext(u.city));

@@ -16,6 +16,7 @@
 #include "hangup.h"
 #include "orvbbs.h"
 #include "ownership.h"
+#include "servegate.h"
 #include "terminalsession.h"
 
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <poll.h>
 #include <set>
 #include <sys/signalfd.h>
@@ -45,7 +47,20 @@ constexpr auto stoplimit = std::chrono::seconds(15);
 // Callers' processes beyond the nodes: see listenloop.
 constexpr unsigned spareprocesses = 8;
 
+// The time a caller has from the connect to the end of the logon.
+constexpr auto logonlimit = std::chrono::milliseconds(90000);
+// Connections still at the logon: so many per node, and per source address.
+constexpr unsigned logonspernode = 2;
+constexpr unsigned logonsperaddress = 3;
+
+// A caller's process tells the listening one with this that the logon is
+// done (a queued signal: several at once are all counted).
+const int loggedonsignal = SIGRTMIN + 1;
+
 const char* const busytext = "All nodes are busy. Please call again later.\r\n";
+const char* const refusedtext =
+    "Too many wrong passwords from your address. Please call again later.\r\n";
+const char* const crowdedtext = "Too many connections. Please call again later.\r\n";
 const char* const troubletext = "The BBS cannot take your call now. Please call again later.\r\n";
 
 // Where the log lines go: a descriptor, or syslog when there is none to
@@ -75,6 +90,8 @@ struct Context {
     std::string program;
     bool utf8 = false; // the callers' terminals are UTF-8 ones
     Log log;
+    LogonTexts texts;
+    pid_t listener = 0; // the listening process; 0 under --inetd
 };
 
 // The start of a log line: the node (or "-") and where the caller is.
@@ -117,22 +134,26 @@ class LogonStore : public HostStore {
     void log(std::string_view) override {}
 };
 
-// The call of the caller on socket fd on node (taken here), from the first
-// byte to the hang-up: the log line that says how it ended. Hang-up signals
-// (the BBS stopping) end it early.
+// The call of the caller on socket fd, from the first byte to the hang-up:
+// the logon, then a node (taken only once the caller is known) and the
+// door: the log line that says how it ended. Hang-up signals (the BBS
+// stopping) end it early.
 std::string oncall(const Context& c, int fd, const std::string& peer, Node& node) {
     std::string error;
-    bool busy = false;
-    if (!takenode(c.dir, c.ini.nodes, node, &busy, &error)) {
-        tell(fd, busy ? busytext : troubletext);
-        return who(0, peer) + (busy ? " all nodes are busy" : " no node: " + error);
+    const std::string at = who(0, peer);
+    LogonState state(c.dir, servelimits(c.ini.newcallers));
+    ServeGate gate(c.dir, c.ini.newcallers, peer, state,
+                   [&](const std::string& l) { c.log.line(l); });
+    if (const std::int64_t left = gate.refused(); left > 0) {
+        tell(fd, refusedtext);
+        return at + " refused: too many wrong passwords from " + gate.address() + ", " +
+               std::to_string(left) + " s to go";
     }
-    const std::string where = who(node.number, peer);
-    c.log.line(where + " connected");
+    c.log.line(at + " connected");
     UserBase users;
     if (!users.open(joinpath(c.dir, "users.dat"), &error)) {
         tell(fd, troubletext);
-        return where + " " + error;
+        return at + " " + error;
     }
 
     FdLink link(fd, fd, true, c.ini.idletimeout * 1000u);
@@ -141,26 +162,46 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
     term.charset = c.utf8 ? Charset::utf8 : Charset::cp437;
     term.telnet = true;
     term.idlems = c.ini.idletimeout * 1000u;
+    // The whole logon has a limit of its own, from the connect on.
+    TerminalOptions logonterm = term;
+    logonterm.timeleftms = logonlimit.count();
     Login in;
     TerminalSession::End ended = TerminalSession::End::None;
     if (link.write(telnetstart())) {
-        TerminalSession s(link, store, term);
-        in = login(s, users, c.ini, datefrom(std::time(nullptr)), node.number);
+        TerminalSession s(link, store, logonterm);
+        in = login(s, users, c.ini, datefrom(std::time(nullptr)), gate, c.texts);
         ended = s.ended();
+        if (ended == TerminalSession::End::TimeUp) {
+            s.text("\nThe logon took too long. Goodbye.\n");
+            s.flush();
+        }
         s.finish();
     }
     const std::string name = " \"" + printable(text::fieldtext(in.record.name)) + "\"";
     switch (in.end) {
     case Login::End::LoggedOn: break;
-    case Login::End::WrongPassword: return where + name + " three wrong passwords, hung up";
-    case Login::End::NoName: return where + " gave no name, hung up";
-    case Login::End::Failed: tell(fd, troubletext); return where + " " + in.why;
+    case Login::End::WrongPassword: return at + name + " three wrong passwords, hung up";
+    case Login::End::NoName: return at + " gave no name, hung up";
+    case Login::End::NoPassword: return at + name + " has no password: refused, hung up";
+    case Login::End::NoNewPassword: return at + " a new caller set no password, hung up";
+    case Login::End::NoNewCallers: return at + " refused a new caller, hung up";
+    case Login::End::OnLine: return at + name + " is already on line: refused, hung up";
+    case Login::End::Failed: tell(fd, troubletext); return at + " " + in.why;
     case Login::End::Gone:
-        return where + (hangupseen()                          ? " stopped by the sysop"
-                        : ended == TerminalSession::End::Idle ? " idle at the logon"
-                                                              : " hung up at the logon");
+        return at + (hangupseen()                            ? " stopped by the sysop"
+                     : ended == TerminalSession::End::TimeUp ? " took too long to log on, hung up"
+                     : ended == TerminalSession::End::Idle   ? " idle at the logon"
+                                                             : " hung up at the logon");
     }
+    bool busy = false;
+    if (!takenode(c.dir, c.ini.nodes, node, &busy, &error)) {
+        tell(fd, busy ? busytext : troubletext);
+        return at + name + (busy ? " all nodes are busy" : " no node: " + error);
+    }
+    const std::string where = who(node.number, peer);
     c.log.line(where + name + (in.newcaller ? " logged on, a new caller" : " logged on"));
+    // The listening process counts this caller among those on line now.
+    if (c.listener > 0) ::kill(c.listener, loggedonsignal);
 
     DropInfo drop;
     drop.usernumber = in.number;
@@ -220,21 +261,51 @@ void servecaller(const Context& c, int fd, const std::string& peer) {
     c.log.line(ended);
 }
 
+// The callers' processes of the listening process: those still at the
+// logon, with their source address, and those logged on.
+struct Callers {
+    std::map<pid_t, std::string> atlogon;
+    std::set<pid_t> online;
+
+    std::size_t size() const { return atlogon.size() + online.size(); }
+    unsigned from(const std::string& address) const {
+        unsigned n = 0;
+        for (const auto& [pid, a] : atlogon)
+            n += a == address ? 1 : 0;
+        return n;
+    }
+    void ended(pid_t pid) {
+        atlogon.erase(pid);
+        online.erase(pid);
+    }
+    void loggedon(pid_t pid) {
+        if (atlogon.erase(pid) > 0) online.insert(pid);
+    }
+    std::vector<pid_t> all() const {
+        std::vector<pid_t> out(online.begin(), online.end());
+        for (const auto& [pid, a] : atlogon)
+            out.push_back(pid);
+        return out;
+    }
+};
+
 // Every caller's process that has ended, taken out of callers.
-void reap(std::set<pid_t>& callers) {
+void reap(Callers& callers) {
     pid_t pid;
     int status;
     while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0)
-        callers.erase(pid);
+        callers.ended(pid);
 }
 
-// The signals that end serve or say a caller left, read from the signalfd:
-// true when one asks serve to stop.
-bool readsignals(int sfd, std::set<pid_t>& callers) {
+// The signals that end serve or say a caller logged on or left, read from
+// the signalfd: true when one asks serve to stop.
+bool readsignals(int sfd, Callers& callers) {
     bool stop = false;
     signalfd_siginfo si{};
     while (::read(sfd, &si, sizeof si) == static_cast<ssize_t>(sizeof si)) {
-        if (si.ssi_signo == SIGCHLD)
+        if (static_cast<int>(si.ssi_signo) == loggedonsignal)
+            callers.loggedon(static_cast<pid_t>(si.ssi_pid));
+        else if (si.ssi_signo == SIGCHLD)
             reap(callers);
         else
             stop = true;
@@ -244,15 +315,15 @@ bool readsignals(int sfd, std::set<pid_t>& callers) {
 
 // Hangs up every caller on line and waits for them, at most stoplimit;
 // those still there then are killed.
-void hangupall(const Context& c, int sfd, std::set<pid_t>& callers) {
+void hangupall(const Context& c, int sfd, Callers& callers) {
     reap(callers);
-    if (!callers.empty())
+    if (callers.size() > 0)
         c.log.line("stopping: hanging up " + std::to_string(callers.size()) + " caller" +
                    (callers.size() == 1 ? "" : "s"));
-    for (pid_t pid : callers)
+    for (pid_t pid : callers.all())
         ::kill(-pid, SIGHUP);
     const auto end = std::chrono::steady_clock::now() + stoplimit;
-    while (!callers.empty()) {
+    while (callers.size() > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
@@ -260,20 +331,45 @@ void hangupall(const Context& c, int sfd, std::set<pid_t>& callers) {
         if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
         readsignals(sfd, callers);
     }
-    for (pid_t pid : callers) {
+    for (pid_t pid : callers.all()) {
         c.log.line("killing a caller's process that did not end");
         ::kill(-pid, SIGKILL);
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
-    callers.clear();
+    callers = Callers{};
+}
+
+// Why a caller who just connected from address is turned away at once, or
+// nullptr: the bounds on callers' processes. Connections still at the logon
+// have bounds of their own, in all and per address, so silent ones cannot
+// keep the logged-on callers out, nor one address everybody else.
+const char* turnaway(const Context& c, const Callers& callers, const std::string& address,
+                     std::string& why) {
+    if (callers.atlogon.size() >= logonspernode * c.ini.nodes) {
+        why = " too many connections at the logon, hung up";
+        return crowdedtext;
+    }
+    if (callers.from(address) >= logonsperaddress) {
+        why = " too many connections at the logon from " + address + ", hung up";
+        return crowdedtext;
+    }
+    // Which nodes are free the callers' processes find out by their locks
+    // (a local orvbbs call may hold one too). This bound only keeps a flood
+    // of callers from making processes without end; its room over the
+    // nodes is for callers who are just leaving.
+    if (callers.online.size() >= c.ini.nodes + spareprocesses) {
+        why = " all nodes are busy";
+        return busytext;
+    }
+    return nullptr;
 }
 
 // The accept loop; 0 once stopped as asked.
 int listenloop(Context& c, int listener) {
     sigset_t mask, old;
     ::sigemptyset(&mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD})
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, loggedonsignal})
         ::sigaddset(&mask, sig);
     ::sigprocmask(SIG_BLOCK, &mask, &old);
     const int sfd = ::signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
@@ -281,10 +377,11 @@ int listenloop(Context& c, int listener) {
         ::sigprocmask(SIG_SETMASK, &old, nullptr);
         return fail("no signalfd: " + fileio::errnotext());
     }
+    c.listener = ::getpid();
     c.log.line("listening on " + socketaddress(listener, false) + " for " +
                std::to_string(c.ini.nodes) + " node" + (c.ini.nodes == 1 ? "" : "s") + " of " +
                c.dir + "; Ctrl+C stops");
-    std::set<pid_t> callers;
+    Callers callers;
     for (;;) {
         pollfd p[2] = {{listener, POLLIN, 0}, {sfd, POLLIN, 0}};
         if (::poll(p, 2, -1) < 0) {
@@ -297,13 +394,11 @@ int listenloop(Context& c, int listener) {
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         const std::string peer = socketaddress(fd, true);
-        // Which nodes are free the callers' processes find out by their
-        // locks (a local orvbbs call may hold one too). This bound only
-        // keeps a flood of callers from making processes without end; its
-        // room over the nodes is for callers who are just leaving.
-        if (callers.size() >= c.ini.nodes + spareprocesses) {
-            tell(fd, busytext);
-            c.log.line(who(0, peer) + " all nodes are busy");
+        const std::string address = sourceaddress(peer);
+        std::string why;
+        if (const char* text = turnaway(c, callers, address, why)) {
+            tell(fd, text);
+            c.log.line(who(0, peer) + why);
             ::close(fd);
             continue;
         }
@@ -327,7 +422,7 @@ int listenloop(Context& c, int listener) {
         }
         if (pid > 0) {
             ::setpgid(pid, pid);
-            callers.insert(pid);
+            callers.atlogon.emplace(pid, address);
         } else {
             tell(fd, troubletext);
             c.log.line(who(0, peer) + " cannot start a caller's process: " + fileio::errnotext());
@@ -392,6 +487,7 @@ int serve(const ServeOptions& o) {
     if (!trustedbbsdir(c.dir, &error)) return fail(error);
     if (!c.ini.load(c.dir, &error)) return fail(error);
     fileio::setmodes(c.ini.modes);
+    c.texts = LogonTexts::from(c.dir);
     c.program = doorprogram();
     if (c.program.empty() || ::access(c.program.c_str(), X_OK) != 0)
         return fail("cannot run the door " + c.program);

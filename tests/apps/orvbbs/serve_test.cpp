@@ -16,10 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace host;
@@ -94,8 +100,15 @@ struct Caller {
     }
 };
 
-// The answers of a whole interview, each after its question.
-const auto interview = newcallerinterview();
+// The answers of a whole interview, each after its question: the password
+// was set at the logon, so the door does not ask it.
+const auto interview = [] {
+    auto all = newcallerinterview();
+    std::erase_if(all, [](const auto& qa) {
+        return qa.first == "What is your password?" || qa.first == "Please enter again";
+    });
+    return all;
+}();
 
 class Serve : public ::testing::Test {
   protected:
@@ -125,13 +138,31 @@ class Serve : public ::testing::Test {
         c.fd = connectwithin({"127.0.0.1", port}, 5000, &error);
         ASSERT_GE(c.fd, 0) << error;
     }
-    // Logs a caller on by name; new: says yes to a new record.
-    void logon(Caller& c, const std::string& name, bool fresh) {
+    // A call from another address of loopback (127.0.0.0/8 is all of it).
+    void callfrom(Caller& c, const std::string& source) {
+        c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(c.fd, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ASSERT_EQ(::inet_pton(AF_INET, source.c_str(), &a.sin_addr), 1);
+        ASSERT_EQ(::bind(c.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        a.sin_port = htons(port);
+        ASSERT_EQ(::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr), 1);
+        ASSERT_EQ(::connect(c.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    }
+    // Logs a caller on by name; new: says yes to a new record and sets
+    // its password, typed twice.
+    void logon(Caller& c, const std::string& name, bool fresh,
+               const std::string& password = "secret99") {
         ASSERT_TRUE(c.waitfor("What is your name?")) << c.raw;
         c.send(name + "\r");
         if (fresh) {
             ASSERT_TRUE(c.waitfor("Log on as a new caller? [Y/n]")) << c.raw;
             c.send("y");
+            ASSERT_TRUE(c.waitfor("What is your password?")) << c.raw;
+            c.send(password + "\r");
+            ASSERT_TRUE(c.waitfor("Please enter again:")) << c.raw;
+            c.send(password + "\r");
         }
     }
     User record(std::uint32_t i) {
@@ -167,18 +198,23 @@ TEST_F(Serve, ANewCallerIsInterviewedOnTheSocketAndTheCallIsLogged) {
     ASSERT_TRUE(c.waitfor("What is your name?")) << c.raw;
     EXPECT_EQ(c.raw.rfind(orvbbs::telnetstart(), 0), 0u);
     logon(c, "anna smith", true);
+    // The record exists from here on, with its password.
+    ASSERT_TRUE(c.waitfor("What is your address?")) << c.raw;
+    EXPECT_STREQ(record(0).password, "secret99");
     for (const auto& [prompt, keys] : interview) {
         ASSERT_TRUE(c.waitfor(prompt)) << prompt;
         c.send(keys);
     }
     ASSERT_TRUE(c.waitfor("Would you like to see your answers? [Y/n]"));
+    // The door found the password there and did not ask it again.
+    EXPECT_FALSE(c.screen.contains("Please enter again")) << c.raw;
     c.send("n");
     ASSERT_TRUE(c.waitclosed());
     EXPECT_TRUE(c.screen.contains("Goodbye. Thank you for calling."));
 
     ASSERT_TRUE(server.waitlog("\"Anna Smith\" logged off\n")) << server.log();
     const std::string me = socketaddress(c.fd, false);
-    for (const std::string& line : {" node 1 " + me + " connected\n",
+    for (const std::string& line : {" node - " + me + " connected\n",
                                     " node 1 " + me + " \"Anna Smith\" logged on, a new caller\n",
                                     " node 1 " + me + " \"Anna Smith\" logged off\n"})
         EXPECT_NE(server.log().find(line), std::string::npos) << line << "\nin\n" << server.log();
@@ -216,6 +252,13 @@ TEST_F(Serve, APasswordIsAskedThreeTimesThenTheCallerIsHungUp) {
         EXPECT_EQ(c.raw.find("opsecre"), std::string::npos); // never echoed
     }
     ASSERT_TRUE(server.waitlog("\"Sysop\" three wrong passwords, hung up\n")) << server.log();
+    // Each failure is a line of its own, with the caller's address.
+    std::size_t lines = 0;
+    for (std::size_t at = 0;
+         (at = server.log().find(" \"Sysop\" wrong password\n", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, 3u) << server.log();
+    EXPECT_NE(server.log().find(" node - 127.0.0.1:"), std::string::npos) << server.log();
     EXPECT_EQ(record(0).timescalled, 0u); // no call
     {
         // The right one lets the caller in; hanging up in the door counts
@@ -271,23 +314,182 @@ TEST_F(Serve, ACallerWhenEveryNodeIsBusyIsToldSoAndHungUp) {
     const std::size_t at = server.log().find("127.0.0.1:");
     port = static_cast<std::uint16_t>(std::stoi(server.log().substr(at + 10)));
 
+    // Silent callers at the logon take no node.
+    Caller silent;
+    call(silent);
+    ASSERT_TRUE(silent.waitfor("What is your name?"));
     Caller first;
     call(first);
-    ASSERT_TRUE(first.waitfor("You are on node 1."));
+    logon(first, "anna smith", true);
+    ASSERT_TRUE(first.waitfor("What is your address?"));
     Caller second;
-    call(second);
+    callfrom(second, "127.0.0.2");
+    logon(second, "bob jones", true);
     ASSERT_TRUE(second.waitclosed());
     EXPECT_TRUE(second.screen.contains("All nodes are busy. Please call again later."));
-    ASSERT_TRUE(server.waitlog(" all nodes are busy\n")) << server.log();
+    ASSERT_TRUE(server.waitlog("\"Bob Jones\" all nodes are busy\n")) << server.log();
     // The first one's node is free again once they leave.
     first.hangup();
-    ASSERT_TRUE(server.waitlog(" hung up at the logon\n")) << server.log();
+    ASSERT_TRUE(server.waitlog("\"Anna Smith\" hung up\n")) << server.log();
     Caller third;
-    call(third);
-    EXPECT_TRUE(third.waitfor("You are on node 1."));
+    callfrom(third, "127.0.0.2");
+    logon(third, "bob jones", false);
+    ASSERT_TRUE(third.waitfor("Password:"));
+    third.send("secret99\r");
+    EXPECT_TRUE(third.waitfor("What is your address?"));
+    ASSERT_TRUE(server.waitlog(" node 1 127.0.0.2:")) << server.log();
     ASSERT_EQ(::kill(server.pid(), SIGINT), 0);
     EXPECT_EQ(server.end(), 0);
     EXPECT_NE(server.log().find(" stopped by the sysop\n"), std::string::npos) << server.log();
+}
+
+TEST_F(Serve, ARecordWithoutAPasswordCannotLogOnAndOneNameIsOnLineOnce) {
+    addsysop();
+    {
+        UserBase users;
+        ASSERT_TRUE(users.open(bbs + "/users.dat"));
+        ASSERT_EQ(users.append(makeuser("Open Door")), 1);
+    }
+    start();
+    Caller open;
+    call(open);
+    logon(open, "open door", false);
+    ASSERT_TRUE(open.waitclosed());
+    EXPECT_TRUE(open.screen.contains("This record has no password. Please ask the sysop."));
+    EXPECT_FALSE(open.screen.contains("Password:"));
+    ASSERT_TRUE(server.waitlog("\"Open Door\" has no password: refused, hung up\n"))
+        << server.log();
+
+    Caller first;
+    call(first);
+    logon(first, "sysop", false);
+    ASSERT_TRUE(first.waitfor("Password:"));
+    first.send("Topsecret\r");
+    ASSERT_TRUE(first.waitfor("Lets check if there is any missing info")) << first.raw;
+    const User before = record(0);
+    Caller again;
+    callfrom(again, "127.0.0.3");
+    logon(again, "sysop", false);
+    ASSERT_TRUE(again.waitfor("Password:"));
+    again.send("Topsecret\r");
+    ASSERT_TRUE(again.waitclosed());
+    EXPECT_TRUE(again.screen.contains("Sysop is already on line.")) << again.raw;
+    ASSERT_TRUE(server.waitlog("\"Sysop\" is already on line: refused, hung up\n")) << server.log();
+    const User after = record(0);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    first.hangup();
+    ASSERT_TRUE(server.waitlog("\"Sysop\" hung up\n")) << server.log();
+    EXPECT_EQ(record(0).timescalled, 1u);
+    EXPECT_EQ(count(), 2u);
+    ASSERT_EQ(::kill(server.pid(), SIGTERM), 0);
+    EXPECT_EQ(server.end(), 0);
+}
+
+TEST_F(Serve, ANewCallerWhoHangsUpAtThePasswordLeavesNoRecord) {
+    start();
+    Caller c;
+    call(c);
+    ASSERT_TRUE(c.waitfor("What is your name?"));
+    c.send("anna smith\r");
+    ASSERT_TRUE(c.waitfor("Log on as a new caller? [Y/n]"));
+    c.send("y");
+    ASSERT_TRUE(c.waitfor("What is your password?"));
+    c.send("secret\r");
+    ASSERT_TRUE(c.waitfor("Please enter again:"));
+    c.hangup();
+    ASSERT_TRUE(server.waitlog(" hung up at the logon\n")) << server.log();
+    EXPECT_EQ(count(), 0u);
+    // A caller typing that name now finds no record to enter.
+    Caller other;
+    callfrom(other, "127.0.0.2");
+    ASSERT_TRUE(other.waitfor("What is your name?"));
+    other.send("anna smith\r");
+    EXPECT_TRUE(other.waitfor("Log on as a new caller? [Y/n]"));
+    ASSERT_EQ(::kill(server.pid(), SIGTERM), 0);
+    EXPECT_EQ(server.end(), 0);
+}
+
+TEST_F(Serve, ConnectionsAtTheLogonAreCappedPerAddressAndInAllAndServeStaysResponsive) {
+    start();
+    // Three silent ones from one address; the fourth from it is turned away.
+    Caller silent[3];
+    for (auto& c : silent) {
+        callfrom(c, "127.0.0.5");
+        ASSERT_TRUE(c.waitfor("What is your name?"));
+    }
+    Caller fourth;
+    callfrom(fourth, "127.0.0.5");
+    ASSERT_TRUE(fourth.waitclosed());
+    EXPECT_TRUE(fourth.screen.contains("Too many connections. Please call again later."));
+    EXPECT_FALSE(fourth.screen.contains("What is your name?"));
+    ASSERT_TRUE(server.waitlog(" too many connections at the logon from 127.0.0.5, hung up\n"))
+        << server.log();
+    // Other addresses still get the logon, up to 2 per node (4) in all.
+    Caller others[5];
+    for (int i = 0; i < 5; ++i) {
+        callfrom(others[i], "127.0.0." + std::to_string(10 + i));
+        ASSERT_TRUE(others[i].waitfor("What is your name?")) << i;
+    }
+    Caller last;
+    callfrom(last, "127.0.0.7");
+    ASSERT_TRUE(last.waitclosed());
+    EXPECT_TRUE(last.screen.contains("Too many connections."));
+    ASSERT_TRUE(server.waitlog(" too many connections at the logon, hung up\n")) << server.log();
+    // One who leaves makes room.
+    silent[0].hangup();
+    ASSERT_TRUE(server.waitlog(" hung up at the logon\n")) << server.log();
+    // (once the listening process has seen that process end: the log line
+    // comes just before)
+    bool in = false;
+    for (int i = 0; i < 50 && !in; ++i) {
+        Caller later;
+        callfrom(later, "127.0.0.7");
+        in = later.waitfor("What is your name?");
+        if (!in) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(in) << server.log();
+    ASSERT_EQ(::kill(server.pid(), SIGTERM), 0);
+    EXPECT_EQ(server.end(), 0);
+}
+
+TEST_F(Serve, AnAddressWithTooManyWrongPasswordsIsRefusedAtConnect) {
+    // As ten failures within ten minutes leave it (the rule itself is
+    // logonguard_test's): refused for a while from now on.
+    const long now = static_cast<long>(std::time(nullptr));
+    t.write("bbs/logon.state", "127.0.0.8 10 " + std::to_string(now) + " " +
+                                   std::to_string(now + 300) + " " + std::to_string(now) + " -\n");
+    ::chmod(t.path("bbs/logon.state").c_str(), 0600);
+    start();
+    Caller c;
+    callfrom(c, "127.0.0.8");
+    ASSERT_TRUE(c.waitclosed());
+    EXPECT_TRUE(c.screen.contains("Too many wrong passwords from your address."));
+    EXPECT_FALSE(c.screen.contains("What is your name?"));
+    ASSERT_TRUE(server.waitlog(" refused: too many wrong passwords from 127.0.0.8, "))
+        << server.log();
+    Caller other;
+    callfrom(other, "127.0.0.9");
+    EXPECT_TRUE(other.waitfor("What is your name?"));
+    ASSERT_EQ(::kill(server.pid(), SIGTERM), 0);
+    EXPECT_EQ(server.end(), 0);
+}
+
+TEST_F(Serve, NewCallersOverServeFollowTheBbsIni) {
+    t.write("bbs/bbs.ini", "[bbs]\nnewcallers = 0\n[areas]\n1 = msgbase/area1\n");
+    start();
+    Caller c;
+    call(c);
+    ASSERT_TRUE(c.waitfor("What is your name?"));
+    c.send("anna smith\r");
+    ASSERT_TRUE(c.waitfor("Log on as a new caller? [Y/n]"));
+    c.send("y");
+    ASSERT_TRUE(c.waitclosed());
+    EXPECT_TRUE(c.screen.contains("No more new callers from your address now."));
+    EXPECT_FALSE(c.screen.contains("What is your password?"));
+    ASSERT_TRUE(server.waitlog(" no new callers: bbs.ini has newcallers = 0\n")) << server.log();
+    EXPECT_EQ(count(), 0u);
+    ASSERT_EQ(::kill(server.pid(), SIGTERM), 0);
+    EXPECT_EQ(server.end(), 0);
 }
 
 TEST_F(Serve, InetdServesTheOneCallerOnStandardInputAndEnds) {

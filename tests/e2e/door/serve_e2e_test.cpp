@@ -152,13 +152,15 @@ void ServeTelnet::wholecall() {
     EXPECT_EQ(countin(tmux.dump(), "nna "), 1) << tmux.dump();
     tmux.keys({"Enter"});
     press("Log on as a new caller? [Y/n]", "y");
+    // The password is set at the logon, before the record is made; the
+    // door then finds it there and does not ask it.
+    answer("What is your password?", "secret99", false);
+    answer("Please enter again", "secret99", false);
 
     answer("What is your address?", "Main Street 1");
     answer("What is your zipcode?", "1234 AB");
     answer("In which city do you live?", "Utrecht");
     answer("In which country do you live?", "Netherlands");
-    answer("What is your password?", "secret99", false);
-    answer("Please enter again", "secret99", false);
     press("Are you male or female?", "2");
     answer("(DD/MM/YY)", "17/04/81");
     answer("Give your (voice)phonenumber:", "030-1234567");

@@ -217,7 +217,8 @@ TEST(OrvbbsShow, EveryFieldOnItsOwnLineAndThePasswordHidden) {
         EXPECT_NE(text.find(want), std::string::npos) << want;
     EXPECT_EQ(lines(text, "\n").size(), 23u);
     text::setfield(u.password, "");
-    EXPECT_NE(describeuser(u, 3).find("password: (empty)\n"), std::string::npos);
+    EXPECT_NE(describeuser(u, 3).find("password: (empty: cannot log on through orvbbs serve)\n"),
+              std::string::npos);
 }
 
 TEST(OrvbbsShow, UserLinesLineUpWhateverTheLettersOfTheName) {

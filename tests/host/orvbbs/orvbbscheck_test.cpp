@@ -1,11 +1,14 @@
 // orvbbs check: what earlier versions or crashes left in a BBS directory is
 // reported without a change, and mended with --repair.
+#include "field.h"
 #include "fileio.h"
 #include "filemode.h"
 #include "functies.h"
 #include "orvbbs.h"
 #include "otheruser.h"
 #include "tempdir.h"
+#include "testsession.h"
+#include "userbase.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +218,27 @@ TEST(CheckDirs, WhatIsWrongIsReportedUnchangedThenRepaired) {
         std::tie(status, report) = f.run(false);
         EXPECT_EQ(status, 0) << c.name;
         EXPECT_EQ(report, "nothing wrong\n") << c.name;
+    }
+}
+
+TEST_F(CheckDir, ARecordWithoutAPasswordIsReportedAndLeftToTheSysop) {
+    {
+        UserBase users;
+        ASSERT_TRUE(users.open(dir + "/users.dat"));
+        User set = makeuser("Anna Smith");
+        text::putfield(set.password, sizeof set.password, "secret");
+        ASSERT_EQ(users.append(set), 0);
+        ASSERT_EQ(users.append(makeuser("Open\x1b Door")), 1);
+    }
+    for (bool repair : {false, true}) {
+        auto [status, report] = run(repair);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(report.find("users.dat: record 1 \"Open\\x1b Door\" has no password: it cannot "
+                              "log on through orvbbs serve"),
+                  std::string::npos)
+            << report;
+        EXPECT_EQ(report.find("Anna"), std::string::npos) << report;
+        EXPECT_NE(report.find("1 problem"), std::string::npos) << report;
     }
 }
 

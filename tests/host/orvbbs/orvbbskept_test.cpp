@@ -44,14 +44,20 @@ class KeptCheck : public ::testing::Test {
         ASSERT_TRUE(UserBase::create(dir + "/users.dat"));
         UserBase ub;
         ASSERT_TRUE(ub.open(dir + "/users.dat"));
-        ASSERT_EQ(ub.append(makeuser("Sysop")), 0);
-        ASSERT_EQ(ub.append(makeuser("Jane Doe")), 1);
+        // Both can log on (a record without a password is a finding of its
+        // own).
+        User sysop = makeuser("Sysop");
+        text::setfield(sysop.password, "secret");
+        ASSERT_EQ(ub.append(sysop), 0);
+        User jane = makeuser("Jane Doe");
+        text::setfield(jane.password, "secret");
+        ASSERT_EQ(ub.append(jane), 1);
         // Left by earlier runs: node 2's changes to Jane's city, a message
         // and a report block that could not be sent.
         fs::create_directory(dir + "/node2");
         kept::Pending p;
         p.record = 1;
-        p.base = makeuser("Jane Doe");
+        p.base = jane;
         p.mine = p.base;
         text::setfield(p.mine.city, "Zwolle");
         ASSERT_TRUE(kept::writepending(kept::pendingpath(dir + "/node2"), p));

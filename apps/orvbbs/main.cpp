@@ -11,15 +11,16 @@
 
 namespace {
 
-const char* const usagetext = "usage: orvbbs init DIR\n"
-                              "       orvbbs call [--ascii] DIR NAME [ARG...]\n"
-                              "       orvbbs serve [--listen ADDR:PORT [--public]] [--utf8] DIR\n"
-                              "       orvbbs serve --inetd [--utf8] DIR\n"
-                              "       orvbbs users DIR\n"
-                              "       orvbbs user DIR NAME\n"
-                              "       orvbbs mail DIR [AREA]\n"
-                              "       orvbbs check DIR [--repair]\n"
-                              "       orvbbs --help | --version\n";
+const char* const usagetext =
+    "usage: orvbbs init DIR\n"
+    "       orvbbs call [--ascii] DIR NAME [ARG...]\n"
+    "       orvbbs serve [--listen ADDR:PORT [--public]] [--cp437 | --utf8] DIR\n"
+    "       orvbbs serve --inetd [--cp437 | --utf8] DIR\n"
+    "       orvbbs users DIR\n"
+    "       orvbbs user DIR NAME\n"
+    "       orvbbs mail DIR [AREA]\n"
+    "       orvbbs check DIR [--repair]\n"
+    "       orvbbs --help | --version\n";
 
 // A command line that is not one of the above.
 int usage() {

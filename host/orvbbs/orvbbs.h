@@ -59,15 +59,19 @@ struct DropInfo {
 };
 std::string door32sys(const DropInfo& d);
 
-// The door's command line for a local call: program, the BBS directory, the
-// drop file, the descriptor of the node's lock that the door inherits
-// (--node-lock-fd; none when nodelockfd is -1), --utf8 when the terminal the
-// call runs on is a UTF-8 one and --cp437 otherwise (the door's own default
-// for a drop file asks the terminal, which the sysop's locale already
-// answers), then the door's arguments.
+// What the door sends the caller: CP437 or UTF-8 bytes as given (--cp437,
+// --utf8), or what the caller's terminal says it shows when asked
+// (--charset auto).
+enum class DoorCharset { cp437, utf8, probe };
+
+// The door's command line: program, the BBS directory, the drop file, the
+// descriptor of the node's lock that the door inherits (--node-lock-fd;
+// none when nodelockfd is -1), the charset option (a local call gives the
+// one of the sysop's locale, serve the probe unless told), then the door's
+// arguments.
 std::vector<std::string> doorcommand(const std::string& program, const std::string& dir,
                                      const std::string& dropfile, int nodelockfd,
-                                     const std::vector<std::string>& args, bool utf8);
+                                     const std::vector<std::string>& args, DoorCharset charset);
 
 // ---- orvbbs serve: the demo BBS that callers telnet to.
 
@@ -76,11 +80,13 @@ struct ServeOptions {
     HostPort listen{"127.0.0.1", 2323}; // --listen ADDR:PORT; port 0: any free one
     bool publicaddress = false;         // --public: listening beyond loopback is meant
     bool inetd = false;                 // --inetd: the one caller is on standard input
-    bool utf8 = false;                  // --utf8: callers get UTF-8, not CP437 bytes
+    // The door asks each caller's terminal which it shows; --cp437 or --utf8
+    // sends those bytes to every caller.
+    DoorCharset charset = DoorCharset::probe;
 };
-// Parses the words after "serve": [--listen ADDR:PORT] [--public] [--utf8]
-// DIR, or --inetd [--utf8] DIR. A listening address other than loopback needs --public.
-// False with a one-line reason in *error.
+// Parses the words after "serve": [--listen ADDR:PORT] [--public] [--cp437 |
+// --utf8] DIR, or --inetd [--cp437 | --utf8] DIR. A listening address other than loopback needs
+// --public. False with a one-line reason in *error.
 bool parseserve(const std::vector<std::string>& args, ServeOptions& out, std::string* error);
 // Listens (or with --inetd takes the caller on standard input) and serves
 // callers until SIGINT, SIGTERM or SIGHUP; each call is logged on standard
@@ -145,10 +151,6 @@ Login login(TerminalSession& session, UserBase& users, const BbsIni& ini, Date t
 // After the interview: whether the caller wants to see their answers (the
 // door with I). False for no, or when the session ended the run.
 bool offerinfo(TerminalSession& session);
-// The bytes that start a telnet call: this side echoes and sends without
-// go-aheads (WILL ECHO, WILL SGA), and both sides send 8-bit bytes (WILL
-// and DO BINARY). The replies are taken out by the session's telnet filter.
-std::string telnetstart();
 
 // ---- A call, as orvbbs call and orvbbs serve make it.
 
@@ -185,7 +187,8 @@ std::string writedropfile(const Node& node, const DropInfo& drop, std::string* e
 // SIGQUIT and SIGHUP at their defaults; what this process does with them
 // meanwhile is its caller's choice.
 int rundoor(const std::string& program, const std::string& dir, const std::string& dropfile,
-            const Node& node, const std::vector<std::string>& args, bool utf8, int socket = -1);
+            const Node& node, const std::vector<std::string>& args, DoorCharset charset,
+            int socket = -1);
 // What went wrong in a door's run by its wait status; "" when it ended
 // with status 0.
 std::string doorfailure(int status, const std::string& program);

@@ -97,8 +97,10 @@ std::string writedropfile(const Node& node, const DropInfo& drop, std::string* e
 }
 
 int rundoor(const std::string& program, const std::string& dir, const std::string& dropfile,
-            const Node& node, const std::vector<std::string>& args, bool utf8, int socket) {
-    std::vector<std::string> argv = doorcommand(program, dir, dropfile, node.lock.fd(), args, utf8);
+            const Node& node, const std::vector<std::string>& args, DoorCharset charset,
+            int socket) {
+    std::vector<std::string> argv =
+        doorcommand(program, dir, dropfile, node.lock.fd(), args, charset);
     std::vector<char*> cargv;
     for (auto& a : argv)
         cargv.push_back(a.data());
@@ -177,7 +179,9 @@ int call(const std::string& dirgiven, const std::string& name, const std::vector
     {
         DoorsSignals doors;
         // The door runs on this process's terminal.
-        status = rundoor(program, dir, dropfile, node, args, utf8terminal(1));
+        // The sysop's own terminal: its locale says the charset, no probe asks.
+        status = rundoor(program, dir, dropfile, node, args,
+                         utf8terminal(1) ? DoorCharset::utf8 : DoorCharset::cp437);
     }
 
     // Log off: count the call in the record as the door left it.

@@ -86,12 +86,6 @@ LogonTexts LogonTexts::from(const std::string& dir) {
     return t;
 }
 
-std::string telnetstart() {
-    constexpr char iac = '\xFF', will = '\xFB', do_ = '\xFD';
-    constexpr char binary = 0, echo = 1, sga = 3;
-    return {iac, will, echo, iac, will, sga, iac, will, binary, iac, do_, binary};
-}
-
 Login login(TerminalSession& s, UserBase& users, const BbsIni& ini, Date today, LogonGate& gate,
             const LogonTexts& texts) {
     Login out;

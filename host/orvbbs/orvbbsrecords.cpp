@@ -45,14 +45,20 @@ std::string door32sys(const DropInfo& d) {
 
 std::vector<std::string> doorcommand(const std::string& program, const std::string& dir,
                                      const std::string& dropfile, int nodelockfd,
-                                     const std::vector<std::string>& args, bool utf8) {
+                                     const std::vector<std::string>& args, DoorCharset charset) {
     std::vector<std::string> argv{program, "-d", dir, "-D", dropfile};
     if (nodelockfd >= 0) {
         argv.emplace_back("--node-lock-fd");
         argv.push_back(std::to_string(nodelockfd));
     }
-    // The sysop's own terminal: its locale says the charset, no probe asks.
-    argv.emplace_back(utf8 ? "--utf8" : "--cp437");
+    switch (charset) {
+    case DoorCharset::cp437: argv.emplace_back("--cp437"); break;
+    case DoorCharset::utf8: argv.emplace_back("--utf8"); break;
+    case DoorCharset::probe:
+        argv.emplace_back("--charset");
+        argv.emplace_back("auto");
+        break;
+    }
     // The door's own arguments after "--", so none is taken for an option.
     argv.emplace_back("--");
     argv.insert(argv.end(), args.begin(), args.end());

@@ -88,7 +88,7 @@ struct Context {
     std::string dir;
     BbsIni ini;
     std::string program;
-    bool utf8 = false; // the callers' terminals are UTF-8 ones
+    DoorCharset charset = DoorCharset::probe; // what the door sends callers
     Log log;
     LogonTexts texts;
     pid_t listener = 0; // the listening process; 0 under --inetd
@@ -159,7 +159,8 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
     FdLink link(fd, fd, true, c.ini.idletimeout * 1000u);
     LogonStore store;
     TerminalOptions term;
-    term.charset = c.utf8 ? Charset::utf8 : Charset::cp437;
+    // The logon's own texts are ASCII but for what the caller types.
+    term.charset = c.charset == DoorCharset::utf8 ? Charset::utf8 : Charset::cp437;
     term.telnet = true;
     term.idlems = c.ini.idletimeout * 1000u;
     // The whole logon has a limit of its own, from the connect on.
@@ -167,7 +168,8 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
     logonterm.timeleftms = logonlimit.count();
     Login in;
     TerminalSession::End ended = TerminalSession::End::None;
-    if (link.write(telnetstart())) {
+    {
+        // The session offers the telnet options, once for the connection.
         TerminalSession s(link, store, logonterm);
         in = login(s, users, c.ini, datefrom(std::time(nullptr)), gate, c.texts);
         ended = s.ended();
@@ -217,17 +219,20 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
         ending = error;
     } else {
         ending =
-            doorfailure(rundoor(c.program, c.dir, dropfile, node, {"N"}, c.utf8, fd), c.program);
+            doorfailure(rundoor(c.program, c.dir, dropfile, node, {"N"}, c.charset, fd), c.program);
         if (ending.empty() && !hangupseen() && !peergone(fd)) {
             bool again = false;
             {
-                TerminalSession s(link, store, term);
+                // The connection's telnet options were offered at the logon.
+                TerminalOptions offerterm = term;
+                offerterm.telnetoffered = true;
+                TerminalSession s(link, store, offerterm);
                 again = offerinfo(s);
                 s.finish();
             }
             if (again)
-                ending = doorfailure(rundoor(c.program, c.dir, dropfile, node, {"I"}, c.utf8, fd),
-                                     c.program);
+                ending = doorfailure(
+                    rundoor(c.program, c.dir, dropfile, node, {"I"}, c.charset, fd), c.program);
         }
     }
     // The call counts however it ended, as for orvbbs call.
@@ -460,7 +465,9 @@ bool parseserve(const std::vector<std::string>& args, ServeOptions& out, std::st
         } else if (a == "--inetd") {
             out.inetd = true;
         } else if (a == "--utf8") {
-            out.utf8 = true;
+            out.charset = DoorCharset::utf8;
+        } else if (a == "--cp437") {
+            out.charset = DoorCharset::cp437;
         } else if (!a.empty() && a[0] == '-') {
             return fileio::seterror(error, "unknown option " + a);
         } else if (out.dir.empty() && !a.empty()) {
@@ -482,7 +489,7 @@ bool parseserve(const std::vector<std::string>& args, ServeOptions& out, std::st
 int serve(const ServeOptions& o) {
     Context c;
     c.dir = absolutedir(o.dir);
-    c.utf8 = o.utf8;
+    c.charset = o.charset;
     std::string error;
     if (!trustedbbsdir(c.dir, &error)) return fail(error);
     if (!c.ini.load(c.dir, &error)) return fail(error);

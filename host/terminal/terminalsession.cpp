@@ -29,7 +29,7 @@ TerminalSession::TerminalSession(Link& link, HostStore& store, const TerminalOpt
     lastkey_ = start_;
     // The telnet offers and the charset probe go first; the reset of the
     // screen waits for the door's first output (follow).
-    if (options_.telnet) before_ = telnet_.start();
+    if (options_.telnet && !options_.telnetoffered) before_ = telnet_.start();
     if (options_.probecharset) probecharset();
 }
 

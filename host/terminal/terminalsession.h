@@ -71,7 +71,11 @@ namespace host {
 
 struct TerminalOptions {
     Charset charset = Charset::cp437;
-    bool telnet = false;           // the link is a raw telnet connection
+    bool telnet = false; // the link is a raw telnet connection
+    // The telnet options were offered on this connection already (a second
+    // session on it): the session takes the client's telnet commands but
+    // offers nothing again, as RFC 854 asks.
+    bool telnetoffered = false;
     std::uint32_t idlems = 300000; // no key for this long ends the run; 0: never
     std::int64_t timeleftms = -1;  // the caller's time from the start; negative: no limit
     // Reset and clear the screen before the first output (a caller in plain

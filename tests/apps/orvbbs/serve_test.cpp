@@ -196,7 +196,10 @@ TEST_F(Serve, ANewCallerIsInterviewedOnTheSocketAndTheCallIsLogged) {
     call(c);
     // The client is asked for character mode with the BBS's echo.
     ASSERT_TRUE(c.waitfor("What is your name?")) << c.raw;
-    EXPECT_EQ(c.raw.rfind(orvbbs::telnetstart(), 0), 0u);
+    // The offers come first, once.
+    const std::string offers = Telnet().start();
+    EXPECT_EQ(c.raw.rfind(offers, 0), 0u) << c.raw;
+    EXPECT_EQ(c.raw.find(offers, 1), std::string::npos) << c.raw;
     logon(c, "anna smith", true);
     // The record exists from here on, with its password.
     ASSERT_TRUE(c.waitfor("What is your address?")) << c.raw;
@@ -206,6 +209,12 @@ TEST_F(Serve, ANewCallerIsInterviewedOnTheSocketAndTheCallIsLogged) {
         c.send(keys);
     }
     ASSERT_TRUE(c.waitfor("Would you like to see your answers? [Y/n]"));
+    // serve offered the telnet options once, and the door (a program of its
+    // own, as under any BBS) once; the question after the door offers none.
+    std::size_t offered = 0;
+    for (std::size_t at = 0; (at = c.raw.find(offers, at)) != std::string::npos; ++at)
+        ++offered;
+    EXPECT_EQ(offered, 2u) << c.raw;
     // The door found the password there and did not ask it again.
     EXPECT_FALSE(c.screen.contains("Please enter again")) << c.raw;
     c.send("n");

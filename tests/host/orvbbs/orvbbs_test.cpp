@@ -55,15 +55,18 @@ TEST(OrvbbsDropFile, ElevenCrLfLinesWithTheUserCountedFromOne) {
     EXPECT_EQ(lines(door32sys(d), "\r\n")[9], "1");
 }
 
-TEST(OrvbbsDoor, CommandLineOfALocalCall) {
+TEST(OrvbbsDoor, CommandLines) {
     using V = std::vector<std::string>;
     EXPECT_EQ(
-        doorcommand("/bin/orvanel", "/bbs", "/bbs/node1/DOOR32.SYS", -1, {"N"}, false),
+        doorcommand("/bin/orvanel", "/bbs", "/bbs/node1/DOOR32.SYS", -1, {"N"}, DoorCharset::cp437),
         (V{"/bin/orvanel", "-d", "/bbs", "-D", "/bbs/node1/DOOR32.SYS", "--cp437", "--", "N"}));
-    EXPECT_EQ(doorcommand("o", "d", "f", -1, {"-x", "I"}, true),
+    EXPECT_EQ(doorcommand("o", "d", "f", -1, {"-x", "I"}, DoorCharset::utf8),
               (V{"o", "-d", "d", "-D", "f", "--utf8", "--", "-x", "I"}));
+    // serve's callers: the door asks each terminal.
+    EXPECT_EQ(doorcommand("o", "d", "f", -1, {"N"}, DoorCharset::probe),
+              (V{"o", "-d", "d", "-D", "f", "--charset", "auto", "--", "N"}));
     // The node's lock, handed over by its descriptor.
-    EXPECT_EQ(doorcommand("o", "d", "f", 5, {"N"}, true),
+    EXPECT_EQ(doorcommand("o", "d", "f", 5, {"N"}, DoorCharset::utf8),
               (V{"o", "-d", "d", "-D", "f", "--node-lock-fd", "5", "--utf8", "--", "N"}));
 }
 

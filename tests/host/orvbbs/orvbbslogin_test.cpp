@@ -23,30 +23,33 @@ using namespace orvbbs;
 using namespace std::string_literals;
 
 TEST(OrvbbsServe, CommandLines) {
+    // The door asks each caller's terminal unless serve is told the bytes.
+    constexpr DoorCharset probe = DoorCharset::probe;
     struct Case {
         std::vector<std::string> args;
         bool ok;
         ServeOptions expected; // when ok
         const char* says = ""; // in the reason, when not
     } cases[] = {
-        {{"bbs"}, true, {"bbs", {"127.0.0.1", 2323}, false, false, false}},
-        {{"--listen", "127.0.0.1:0", "bbs"}, true, {"bbs", {"127.0.0.1", 0}, false, false, false}},
-        {{"bbs", "--listen", "[::1]:23"}, true, {"bbs", {"::1", 23}, false, false, false}},
+        {{"bbs"}, true, {"bbs", {"127.0.0.1", 2323}, false, false, probe}},
+        {{"--listen", "127.0.0.1:0", "bbs"}, true, {"bbs", {"127.0.0.1", 0}, false, false, probe}},
+        {{"bbs", "--listen", "[::1]:23"}, true, {"bbs", {"::1", 23}, false, false, probe}},
         {{"--listen", "localhost:2424", "--utf8", "bbs"},
          true,
-         {"bbs", {"localhost", 2424}, false, false, true}},
+         {"bbs", {"localhost", 2424}, false, false, DoorCharset::utf8}},
+        {{"--cp437", "bbs"}, true, {"bbs", {"127.0.0.1", 2323}, false, false, DoorCharset::cp437}},
         {{"--listen", "0.0.0.0:23", "--public", "bbs"},
          true,
-         {"bbs", {"0.0.0.0", 23}, true, false, false}},
-        {{"--public", "--listen", "[::]:23", "bbs"}, true, {"bbs", {"::", 23}, true, false, false}},
-        {{"--inetd", "bbs"}, true, {"bbs", {"127.0.0.1", 2323}, false, true, false}},
+         {"bbs", {"0.0.0.0", 23}, true, false, probe}},
+        {{"--public", "--listen", "[::]:23", "bbs"}, true, {"bbs", {"::", 23}, true, false, probe}},
+        {{"--inetd", "bbs"}, true, {"bbs", {"127.0.0.1", 2323}, false, true, probe}},
         // Beyond loopback only when meant.
         {{"--listen", "0.0.0.0:2323", "bbs"}, false, {}, "give --public too"},
         {{"--listen", "192.168.1.5:2323", "bbs"}, false, {}, "give --public too"},
         {{"--listen", "[::]:2323", "bbs"}, false, {}, "give --public too"},
         {{"--listen", "bbs.example.org:23", "--public", "bbs"},
          true,
-         {"bbs", {"bbs.example.org", 23}, true, false, false}}, // refused when listening
+         {"bbs", {"bbs.example.org", 23}, true, false, probe}}, // refused when listening
         {{"--listen", "127.0.0.1", "bbs"}, false, {}, "--listen"},
         {{"--listen", "127.0.0.1:70000", "bbs"}, false, {}, "--listen"},
         {{"--listen"}, false, {}, "--listen"},
@@ -70,7 +73,7 @@ TEST(OrvbbsServe, CommandLines) {
             EXPECT_EQ(o.listen, c.expected.listen) << shown;
             EXPECT_EQ(o.publicaddress, c.expected.publicaddress) << shown;
             EXPECT_EQ(o.inetd, c.expected.inetd) << shown;
-            EXPECT_EQ(o.utf8, c.expected.utf8) << shown;
+            EXPECT_EQ(o.charset, c.expected.charset) << shown;
         } else {
             EXPECT_NE(error.find(c.says), std::string::npos) << shown << error;
             EXPECT_EQ(error.find('\n'), std::string::npos) << shown << error;
@@ -86,14 +89,6 @@ TEST(OrvbbsServe, ACallerOnASocketIsHandedOverByDescriptorInTheDropFile) {
     EXPECT_EQ(text.substr(0, 6), "2\r\n7\r\n") << text;
     d.socket = -1;
     EXPECT_EQ(door32sys(d).substr(0, 6), "0\r\n0\r\n");
-}
-
-TEST(OrvbbsServe, TheTelnetStartAsksForCharacterModeWithOurEcho) {
-    EXPECT_EQ(telnetstart(), std::string("\xFF\xFB\x01"  // WILL ECHO
-                                         "\xFF\xFB\x03"  // WILL SUPPRESS-GO-AHEAD
-                                         "\xFF\xFB\x00"  // WILL BINARY
-                                         "\xFF\xFD\x00", // DO BINARY
-                                         12));
 }
 
 namespace {

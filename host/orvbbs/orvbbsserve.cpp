@@ -304,16 +304,17 @@ void reap(Callers& callers) {
 
 // The signals that end serve or say a caller logged on or left, read from
 // the signalfd: true when one asks serve to stop.
-bool readsignals(int sfd, Callers& callers) {
-    bool stop = false;
+// The signal that stops serve, or 0 while none has come.
+int readsignals(int sfd, Callers& callers) {
+    int stop = 0;
     signalfd_siginfo si{};
     while (::read(sfd, &si, sizeof si) == static_cast<ssize_t>(sizeof si)) {
         if (static_cast<int>(si.ssi_signo) == loggedonsignal)
             callers.loggedon(static_cast<pid_t>(si.ssi_pid));
         else if (si.ssi_signo == SIGCHLD)
             reap(callers);
-        else
-            stop = true;
+        else if (stop == 0)
+            stop = static_cast<int>(si.ssi_signo);
     }
     return stop;
 }
@@ -394,7 +395,15 @@ int listenloop(Context& c, int listener) {
             c.log.line("stopping: " + fileio::errnotext());
             break;
         }
-        if ((p[1].revents & POLLIN) && readsignals(sfd, callers)) break;
+        if (p[1].revents & POLLIN) {
+            if (const int sig = readsignals(sfd, callers); sig != 0) {
+                // Ctrl+C on serve's terminal left the echoed ^C where the
+                // cursor was: the stopping lines start on a line of their own.
+                if (sig == SIGINT && c.log.fd >= 0 && ::isatty(c.log.fd))
+                    fileio::writeall(c.log.fd, "\n", 1);
+                break;
+            }
+        }
         if (!(p[0].revents & POLLIN)) continue;
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;

@@ -1,6 +1,7 @@
 // The demo BBS called as a person calls it: orvbbs serve on loopback, and
 // Debian's telnet client in a tmux pane typing a whole call: the logon, the
-// interview, the answers shown. The client's own echo is off (serve asked
+// interview, the answers shown. And serve in a pane of its own, stopped with
+// Ctrl+C. The client's own echo is off (serve asked
 // for character mode with its echo), so nothing typed shows twice, and the
 // door's frames stand where they belong. Once with orvbbs serve listening
 // itself, once served as contrib/systemd serves it, under
@@ -94,7 +95,9 @@ struct ServeTelnet : ::testing::Test {
             ASSERT_TRUE(server.waitoutput("Listening on", std::chrono::seconds(20)))
                 << server.output();
         } else {
-            ASSERT_TRUE(server.start(orvbbs, {"serve", "--utf8", "--listen", "127.0.0.1:0", bbs}));
+            // No charset option: the door asks the pane, a UTF-8 terminal,
+            // and sends it UTF-8 (the inetd case forces it with --utf8).
+            ASSERT_TRUE(server.start(orvbbs, {"serve", "--listen", "127.0.0.1:0", bbs}));
             ASSERT_TRUE(server.waitoutput("; Ctrl+C stops\n", std::chrono::seconds(20)))
                 << server.output();
             const std::size_t at = server.output().find("listening on 127.0.0.1:");
@@ -138,6 +141,32 @@ struct InetdTelnet : ServeTelnet {
 
 TEST_F(ServeTelnet, AWholeCallTypedInTelnet) {
     wholecall();
+}
+
+TEST(ServeOnATerminal, CtrlCStopsItWithItsLastLineOnALineOfItsOwn) {
+    if (!tmuxavailable()) GTEST_SKIP() << "tmux is not installed";
+    TempDir tmp;
+    const std::string bbs = tmp.path("bbs");
+    ASSERT_TRUE(initbbs(orvbbs, bbs));
+    Tmux pane;
+    // The pane's shell outlives the Ctrl+C meant for serve.
+    ASSERT_TRUE(pane.start(tmp.path(),
+                           "trap : INT; " + shquote(orvbbs) + " serve --listen 127.0.0.1:0 " +
+                               shquote(bbs) + "; echo SERVE-ENDED=$?; exec cat",
+                           200, 10));
+    ASSERT_TRUE(pane.waitfortext("; Ctrl+C stops")) << pane.dump();
+    pane.keys({"C-c"});
+    ASSERT_TRUE(pane.waitfortext("SERVE-ENDED=0")) << pane.dump();
+    // The terminal's echoed ^C stands alone; the stopping line starts a row.
+    const std::vector<std::string> rows = pane.screen();
+    bool stopped = false;
+    for (const std::string& row : rows)
+        if (row.find(" stopped") != std::string::npos) {
+            stopped = true;
+            EXPECT_EQ(row.rfind("20", 0), 0u) << pane.dump();
+            EXPECT_EQ(row.find("^C"), std::string::npos) << pane.dump();
+        }
+    EXPECT_TRUE(stopped) << pane.dump();
 }
 
 TEST_F(InetdTelnet, AWholeCallTypedInTelnetThroughSocketActivation) {

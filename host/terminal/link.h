@@ -1,6 +1,6 @@
 // The connection to the caller, as the terminal session sees it: bytes in
 // with a time limit, bytes out, pauses and a monotonic clock. The real one
-// is fd_link.h; tests use a scripted one with a virtual clock.
+// is fdlink.h; tests use a scripted one with a virtual clock.
 #pragma once
 
 #include <cstdint>

@@ -15,9 +15,9 @@ using Ask = TestSession::Ask;
 
 namespace {
 
-class TerminalTest : public DoorTest {};
+class RunFrameTest : public DoorTest {};
 
-TEST_F(TerminalTest, GraphicsModesPassUntouched) {
+TEST_F(RunFrameTest, GraphicsModesPassUntouched) {
     for (std::uint32_t flags : {userflag_ansi, 0x2000u, 0x4000u, 0x6002u | 0x0100u}) {
         caller.flags = flags;
         install();
@@ -30,7 +30,7 @@ TEST_F(TerminalTest, GraphicsModesPassUntouched) {
     }
 }
 
-TEST_F(TerminalTest, AsciiCallerWhoAcceptsRunsInAnsi) {
+TEST_F(RunFrameTest, AsciiCallerWhoAcceptsRunsInAnsi) {
     caller.flags = 0x0100;
     install();
     s.yes();
@@ -50,7 +50,7 @@ You are using ASCII.Let ORVANEL change your settings?Yes
     EXPECT_EQ(mode_untouched, 0);
 }
 
-TEST_F(TerminalTest, EnterTakesTheSwitchToAnsi) {
+TEST_F(RunFrameTest, EnterTakesTheSwitchToAnsi) {
     caller.flags = 0;
     install();
     s.enter();
@@ -60,7 +60,7 @@ TEST_F(TerminalTest, EnterTakesTheSwitchToAnsi) {
     EXPECT_EQ(mode_untouched, 0);
 }
 
-TEST_F(TerminalTest, AsciiCallerWhoDeclinesLeavesAtOnce) {
+TEST_F(RunFrameTest, AsciiCallerWhoDeclinesLeavesAtOnce) {
     caller.flags = 0;
     install();
     s.no();
@@ -70,7 +70,7 @@ TEST_F(TerminalTest, AsciiCallerWhoDeclinesLeavesAtOnce) {
     EXPECT_EQ(mode_untouched, 1);
 }
 
-TEST_F(TerminalTest, SwitchBackOfferedOnceToASwitchedCaller) {
+TEST_F(RunFrameTest, SwitchBackOfferedOnceToASwitchedCaller) {
     for (bool back : {true, false}) {
         caller.flags = 0;
         install();
@@ -91,7 +91,7 @@ TEST_F(TerminalTest, SwitchBackOfferedOnceToASwitchedCaller) {
     }
 }
 
-TEST_F(TerminalTest, SwitchBackClearsRowFifteenFirst) {
+TEST_F(RunFrameTest, SwitchBackClearsRowFifteenFirst) {
     install();
     movecursor(1, 15);
     show(std::string(80, 'x'));
@@ -102,7 +102,7 @@ TEST_F(TerminalTest, SwitchBackClearsRowFifteenFirst) {
     EXPECT_EQ(s.text(41, 15, 40), "No" + std::string(38, ' '));
 }
 
-TEST_F(TerminalTest, UpgradeOnlyRaisesTheLevel) {
+TEST_F(RunFrameTest, UpgradeOnlyRaisesTheLevel) {
     // The option's five bytes as the file holds them; the last case has no
     // terminator, as a damaged file may.
     struct Case {
@@ -123,7 +123,7 @@ TEST_F(TerminalTest, UpgradeOnlyRaisesTheLevel) {
     }
 }
 
-TEST_F(TerminalTest, GoodbyeScreen) {
+TEST_F(RunFrameTest, GoodbyeScreen) {
     install();
     movecursor(5, 5);
     show("old");

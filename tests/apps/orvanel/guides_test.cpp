@@ -148,9 +148,12 @@ TEST_F(Guides, EnigmaOnStandardIO) {
 
 TEST_F(Guides, WwivChainOnStandardIO) {
     const auto chain = settings("wwiv");
-    EXPECT_EQ(setting(chain, "F) Exec Mode"), "STDIO");
-    EXPECT_EQ(setting(chain, "I) Launch From"), "BBS Root Directory");
+    EXPECT_EQ(setting(chain, "E) Exec Mode"), "STDIO");
+    EXPECT_EQ(setting(chain, "F) Launch From"), "BBS Root Directory");
+    EXPECT_EQ(setting(chain, "C) ACS"), "user.sl >= 10");
     const std::string filename = setting(chain, "B) Filename");
+    // WWIV's chain editor keeps at most 79 characters of the line.
+    EXPECT_LE(filename.size(), 79u) << filename;
     // The line goes through a shell: it passes nothing the caller chose.
     EXPECT_EQ(filename.find("%U"), std::string::npos) << filename;
 

@@ -269,6 +269,11 @@ int runorvanel(const Options& opt, Link* givenlink) {
     term.telnet = opt.telnet == Options::Telnet::Auto ? socket : opt.telnet == Options::Telnet::On;
     term.idlems = ini.idletimeout * 1000u;
     if (viadropfile) term.timeleftms = drop.timeleftms;
+    // The sysop's own terminal: the door on a terminal with -u, or started
+    // by orvbbs call (which hands over the node's lock). There Ctrl-C ends
+    // the run as a hang-up; a caller a BBS relays keeps it as a key.
+    term.localbreak = givenlink == nullptr && !socket && ::isatty(infd) == 1 &&
+                      (!viadropfile || opt.nodelockfd >= 0);
 
     // The host data items.
     static BbsConfig config{};

@@ -1,4 +1,5 @@
 // orvbbs: the demo BBS and sysop tool.
+#include "doormode.h"
 #include "orvbbs.h"
 #include "utf8tty.h"
 #include "version.h"
@@ -13,7 +14,7 @@ namespace {
 
 const char* const usagetext =
     "usage: orvbbs init DIR\n"
-    "       orvbbs call [--ascii] DIR NAME [ARG...]\n"
+    "       orvbbs call [--ascii] DIR NAME N|I\n"
     "       orvbbs serve [--listen ADDR:PORT [--public]] [--cp437 | --utf8] DIR\n"
     "       orvbbs serve --inetd [--cp437 | --utf8] DIR\n"
     "       orvbbs users DIR\n"
@@ -50,8 +51,16 @@ int main(int argc, char** argv) {
         bool ascii = a.size() > 1 && a[1] == "--ascii";
         std::size_t at = ascii ? 2 : 1;
         if (a.size() < at + 2) return usage();
-        return host::orvbbs::call(a[at], a[at + 1],
-                                  {a.begin() + static_cast<long>(at) + 2, a.end()}, ascii);
+        const std::vector<std::string> doorargs(a.begin() + static_cast<long>(at) + 2, a.end());
+        // The command line is checked in its order before anything is read:
+        // the name (call refuses a bad one), then the door's argument.
+        host::DoorMode mode{};
+        std::string error;
+        if (host::orvbbs::badname(a[at + 1]).empty() && !host::doormode(doorargs, mode, &error)) {
+            std::fprintf(stderr, "orvbbs: %s\n", error.c_str());
+            return usage();
+        }
+        return host::orvbbs::call(a[at], a[at + 1], doorargs, ascii);
     }
     if (cmd == "serve") {
         host::orvbbs::ServeOptions o;

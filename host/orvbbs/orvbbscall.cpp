@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace host {
@@ -23,29 +25,76 @@ namespace orvbbs {
 
 namespace {
 
-// While it lives, the caller's hang-up and keyboard signals are for the
-// door alone: this process stays to log the caller off.
+// How long a door told to end (a signal passed on) may take before it is
+// killed: it writes the caller's record back first.
+constexpr unsigned doorendlimit = 10;
+
+// The door a call runs and the signal that ends the call, for the handlers.
+volatile pid_t doorpid = 0;
+volatile std::sig_atomic_t endsignal = 0;
+
+extern "C" void passon(int sig) {
+    const int saved = errno;
+    if (endsignal == 0) {
+        endsignal = sig;
+        if (doorpid > 0) {
+            ::kill(doorpid, sig);
+            // A door that does not end in time is killed (onlimit).
+            ::alarm(doorendlimit);
+        }
+    }
+    errno = saved;
+}
+
+extern "C" void onlimit(int) {
+    if (doorpid > 0) ::kill(doorpid, SIGKILL);
+}
+
+// While it lives, the hang-up and the signals that end a call (SIGHUP,
+// SIGTERM, SIGINT) are passed on to the door, which ends the run as on a
+// hang-up; this process waits for it and stays to log the caller off.
+// SIGQUIT is the door's alone. The terminal's settings come back when the
+// object goes, whatever the door left them at.
 class DoorsSignals {
   public:
     DoorsSignals() {
+        struct sigaction on {};
+        on.sa_handler = passon; // no SA_RESTART: the wait sees each one
+        ::sigemptyset(&on.sa_mask);
+        for (int sig : {SIGHUP, SIGTERM, SIGINT})
+            ::sigaddset(&on.sa_mask, sig);
+        ::sigaction(SIGINT, &on, &oldint_);
+        ::sigaction(SIGHUP, &on, &oldhup_);
+        ::sigaction(SIGTERM, &on, &oldterm_);
+        struct sigaction limit {};
+        limit.sa_handler = onlimit;
+        ::sigemptyset(&limit.sa_mask);
+        ::sigaction(SIGALRM, &limit, &oldalrm_);
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         ::sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGINT, &ignore, &oldint_);
         ::sigaction(SIGQUIT, &ignore, &oldquit_);
-        ::sigaction(SIGHUP, &ignore, &oldhup_);
+        tty_ = ::isatty(0) == 1 && ::tcgetattr(0, &saved_) == 0;
     }
     ~DoorsSignals() {
+        ::alarm(0);
+        doorpid = 0;
+        // A door killed, or ended by a signal, may leave the terminal raw.
+        if (tty_) ::tcsetattr(0, TCSANOW, &saved_);
         ::sigaction(SIGINT, &oldint_, nullptr);
         ::sigaction(SIGQUIT, &oldquit_, nullptr);
         ::sigaction(SIGHUP, &oldhup_, nullptr);
+        ::sigaction(SIGTERM, &oldterm_, nullptr);
+        ::sigaction(SIGALRM, &oldalrm_, nullptr);
     }
     DoorsSignals(const DoorsSignals&) = delete;
     DoorsSignals& operator=(const DoorsSignals&) = delete;
 
   private:
     struct sigaction oldint_ {
-    }, oldquit_{}, oldhup_{};
+    }, oldquit_{}, oldhup_{}, oldterm_{}, oldalrm_{};
+    bool tty_ = false;
+    termios saved_{};
 };
 
 } // namespace
@@ -107,12 +156,24 @@ int rundoor(const std::string& program, const std::string& dir, const std::strin
     cargv.push_back(nullptr);
 
     std::fflush(nullptr);
+    const pid_t parent = ::getpid();
+    // The signals that end a call wait until the door's number is known to
+    // their handlers (a call's own; serve's note only).
+    sigset_t ending, before;
+    ::sigemptyset(&ending);
+    for (int sig : {SIGHUP, SIGTERM, SIGINT})
+        ::sigaddset(&ending, sig);
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
     pid_t pid = ::fork();
     if (pid == 0) {
         // The door sets its own handlers at once; until then the caller's
         // signals end it, whatever this process does with them.
-        for (int sig : {SIGINT, SIGQUIT, SIGHUP})
+        for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGALRM})
             std::signal(sig, SIG_DFL);
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        // This process going, however it goes, is a hang-up for the door:
+        // it ends the run and frees the node.
+        if (::prctl(PR_SET_PDEATHSIG, SIGHUP) != 0 || ::getppid() != parent) ::_exit(126);
         if (::chdir(node.dir.c_str()) != 0) ::_exit(126);
         // The lock's descriptor and the caller's socket are close-on-exec
         // everywhere else; these copies go to the door.
@@ -121,10 +182,13 @@ int rundoor(const std::string& program, const std::string& dir, const std::strin
         ::execv(program.c_str(), cargv.data());
         ::_exit(127);
     }
+    if (pid > 0) doorpid = pid;
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     int status = -1;
     if (pid > 0)
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+    doorpid = 0;
     return pid > 0 ? status : -1;
 }
 
@@ -176,6 +240,7 @@ int call(const std::string& dirgiven, const std::string& name, const std::vector
     if (dropfile.empty()) return fail(error);
 
     int status;
+    endsignal = 0;
     {
         DoorsSignals doors;
         // The door runs on this process's terminal.
@@ -189,6 +254,9 @@ int call(const std::string& dirgiven, const std::string& name, const std::vector
         number, [&](User& r) { logoff(r, datefrom(std::time(nullptr))); }, &error);
     node.lock.release();
     if (!counted) return fail(error);
+    // Told to end: the door has ended and the caller is logged off; the
+    // status says why, as a shell's does, with no message on the screen.
+    if (endsignal != 0) return 128 + endsignal;
     why = doorfailure(status, program);
     return why.empty() ? 0 : fail(why);
 }

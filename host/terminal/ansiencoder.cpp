@@ -107,9 +107,10 @@ std::string AnsiEncoder::take() {
 void AnsiEncoder::setansi(bool on) {
     if (on == ansi_) return;
     // Plain text goes on from what the model sent; back in ANSI, the model
-    // waits for a clear.
+    // (and the door's screen kept for a repaint) waits for a clear.
     if (modelling()) leavemodel();
     trusted_ = false;
+    mirrored_ = false;
     if (on) {
         // The plain text has scrolled the screen by an unknown amount, and
         // the colour is whatever it was before this run.
@@ -130,6 +131,8 @@ void AnsiEncoder::reset() {
     clean_ = true;
     // The door's screen is drawn again on the cleared terminal; one the
     // model did not hold was lost with the clear.
+    if (!trusted_) wanted_.clear();
+    mirrored_ = ansi_;
     startmodel(trusted_);
 }
 
@@ -139,6 +142,24 @@ void AnsiEncoder::startmodel(bool keepwanted) {
     trusted_ = true;
     shown_.clear();
     scrolled_ = 0;
+}
+
+bool AnsiEncoder::repaint() {
+    if (!ansi_ || !mirrored_) return false;
+    if (modelling()) update();
+    out_ += "\x1b[0m\x1b[2J\x1b[H";
+    term_.column = term_.row = 1;
+    term_.placeknown = term_.penknown = true;
+    term_.pen = 0x07;
+    shown_.clear();
+    paint(charset_, shown_, term_, wanted_, 0, column_, row_, true, out_);
+    scrolled_ = 0;
+    placewanted_ = false;
+    clean_ = false;
+    lowest_ = std::max(lowest_, shown_.lowestdrawn());
+    // The terminal shows the door's screen: the model (if on) holds.
+    if (modelled_) trusted_ = true;
+    return true;
 }
 
 void AnsiEncoder::place() {
@@ -205,6 +226,7 @@ void AnsiEncoder::scrollup() {
         return;
     }
     // The new bottom line takes the current colour, as an erase does.
+    wanted_.scrollup(attribute_);
     pen(attribute_);
     if (!term_.placeknown || term_.row != rows) {
         out_ += absolute(1, rows);
@@ -229,6 +251,8 @@ void AnsiEncoder::put(unsigned char c) {
             modelscroll();
         return;
     }
+    const Cell cell{shownbyte(charset_, c), attribute_};
+    if (column_ < columns || row_ < rows) mirror(cell);
     if (column_ < columns) {
         place();
         pen(attribute_);
@@ -265,6 +289,7 @@ void AnsiEncoder::put(unsigned char c) {
     scrollup();
     column_ = columns;
     row_ = rows - 1;
+    mirror(cell);
     place();
     pen(attribute_);
     emit(c);
@@ -278,6 +303,7 @@ void AnsiEncoder::blank() {
         wanted_.at(column_, row_) = Cell{' ', attribute_};
         return;
     }
+    mirror(Cell{' ', attribute_});
     place();
     pen(attribute_);
     emit(' ');
@@ -316,6 +342,8 @@ void AnsiEncoder::clearscreen() {
         column_ = row_ = 1;
         return;
     }
+    wanted_.clear();
+    mirrored_ = ansi_;
     if (!clean_) {
         if (ansi_) {
             pen(0x07);
@@ -348,6 +376,7 @@ void AnsiEncoder::release() {
         out_ += "\r\n";
     }
     term_.placeknown = term_.penknown = clean_ = false;
+    mirrored_ = false;
 }
 
 void AnsiEncoder::clearline() {
@@ -357,6 +386,8 @@ void AnsiEncoder::clearline() {
             wanted_.at(c, row_) = Cell{' ', attribute_};
         return;
     }
+    for (int c = column_; c <= columns; ++c)
+        wanted_.at(c, row_) = Cell{' ', attribute_};
     place();
     pen(attribute_);
     out_ += "\x1b[K";

@@ -94,6 +94,14 @@ class AnsiEncoder {
     // places it afresh.
     void losecursor() { term_.placeknown = false; }
 
+    // Clears the terminal and paints the door's whole screen on it, with the
+    // cursor and colour where the door left them: for a terminal whose
+    // screen was garbled (a window shrunk and grown again). The door's
+    // screen is kept as cells in ANSI with or without the model; false (and
+    // nothing sent) in plain text, or back in ANSI before the door's clear.
+    // With the model on, it holds again from here.
+    bool repaint();
+
     // The screen model on or off. Off, what the model holds is sent first;
     // the encoder then goes on from what the terminal shows.
     void setmodelled(bool on);
@@ -129,7 +137,10 @@ class AnsiEncoder {
     // The screen model: on, the terminal known to show shown_, the door's
     // screen, and how far it scrolled since shown_.
     bool modelled_ = false, trusted_ = false;
+    // wanted_ is the door's screen; without the model it is kept as the
+    // output goes (mirror), for a repaint, while mirrored_.
     ScreenGrid shown_, wanted_;
+    bool mirrored_ = false;
     int scrolled_ = 0;
     bool placewanted_ = false; // the next update places the cursor
     // Nothing shown since the last reset or clear.
@@ -140,6 +151,10 @@ class AnsiEncoder {
     void place();                     // the terminal's cursor to the model's
     void pen(std::uint8_t attribute); // the terminal's colour to attribute
     void emit(unsigned char c);
+    // Without the model: the door's screen follows what is sent.
+    void mirror(Cell cell) {
+        if (ansi_) wanted_.at(column_, row_) = cell;
+    }
     void scrollup();
     // The screen model's update: the cells that differ, and the cursor.
     void update();

@@ -54,7 +54,8 @@ void InputDecoder::ground(unsigned char b, std::vector<Key>& out) {
         length_ = 1;
         return;
     }
-    if (b < 0x20) return out.push_back(Key{Key::Refused});
+    // The byte goes with the refusal: the session acts on a few (Ctrl-L).
+    if (b < 0x20) return out.push_back(Key{Key::Refused, b});
     if (b < 0x80 || charset_ == Charset::cp437) return out.push_back(Key{Key::Char, b});
     // A UTF-8 lead byte. The range allowed for the next byte keeps out
     // overlong forms, surrogates and code points above U+10FFFF.

@@ -25,7 +25,9 @@ namespace host {
 
 struct Key {
     enum Kind { Char, Enter, Backspace, KillLine, Refused } kind;
-    unsigned char ch = 0; // Char: the CP437 byte
+    // Char: the CP437 byte; Refused: the control byte typed (Ctrl-C is
+    // 0x03), 0 for a refused sequence or character.
+    unsigned char ch = 0;
     bool operator==(const Key&) const = default;
 };
 

@@ -15,9 +15,8 @@ namespace host {
 namespace {
 // Output is sent when this much has gathered, and before every wait.
 constexpr std::size_t sendsize = 4096;
-// A bell this long before the idle limit and before the caller's time ends.
-constexpr std::uint64_t idlewarning = 30000;
-constexpr std::uint64_t timewarning = 60000;
+static_assert(WindowGate::modelcolumns == AnsiEncoder::columns &&
+              WindowGate::modelrows == AnsiEncoder::rows);
 // The output kept for showing again after a late too-small message; more
 // than this and the late size is not looked at.
 constexpr std::size_t keeplimit = 65536;
@@ -25,8 +24,7 @@ constexpr std::size_t keeplimit = 65536;
 
 TerminalSession::TerminalSession(Link& link, HostStore& store, const TerminalOptions& options)
     : link_(link), store_(store), options_(options), encoder_(options.charset),
-      decoder_(options.charset), start_(link.nowms()) {
-    lastkey_ = start_;
+      decoder_(options.charset), deadlines_(options.idlems, options.timeleftms, link.nowms()) {
     // The telnet offers and the charset probe go first; the reset of the
     // screen waits for the door's first output (follow).
     if (options_.telnet && !options_.telnetoffered) before_ = telnet_.start();
@@ -63,7 +61,7 @@ void TerminalSession::probecharset() {
     // The blanking goes with the first output.
     before_ += probe.cleanup();
     // What the caller typed meanwhile, in the charset now known.
-    if (takekeys(probe.kept())) lastkey_ = link_.nowms();
+    if (takekeys(probe.kept())) deadlines_.restart(link_.nowms());
 }
 
 bool TerminalSession::takekeys(std::string_view data) {
@@ -78,8 +76,12 @@ bool TerminalSession::takekeys(std::string_view data) {
 }
 
 void TerminalSession::queuekeys() {
-    for (const Key& k : decoded_)
+    for (const Key& k : decoded_) {
+        // Ctrl-C on the sysop's terminal is no key for the door: it is
+        // seen however many keys wait before it.
+        if (options_.localbreak && k.kind == Key::Refused && k.ch == 0x03) interrupted_ = true;
         if (keys_.size() < typeahead) keys_.push_back(k);
+    }
 }
 
 void TerminalSession::fromcaller(const std::string& raw, std::string& data) {
@@ -94,7 +96,7 @@ void TerminalSession::fromcaller(const std::string& raw, std::string& data) {
         switch (e.kind) {
         case Telnet::Event::Window:
             window_ = WindowSize{e.columns, e.rows};
-            watchwindow();
+            if (started_) watchwindow();
             break;
         case Telnet::Event::EchoOn: echo_ = true; break;
         case Telnet::Event::EchoOff:
@@ -165,28 +167,40 @@ void TerminalSession::follow(bool checkwindow) {
     }
     // The screen model needs the run's first clear, and a window that
     // holds the whole model.
-    encoder_.setmodelled(options_.resetscreen && !belowmodel(callerwindow()));
+    gate_.start(callerwindow());
+    encoder_.setmodelled(options_.resetscreen && !WindowGate::belowmodel(callerwindow()));
     if (options_.resetscreen || shown) encoder_.reset();
 }
 
 void TerminalSession::watchwindow() {
-    if (belowmodel(callerwindow())) encoder_.setmodelled(false);
+    switch (gate_.resized(callerwindow())) {
+    case WindowGate::Change::EndModel:
+        encoder_.setmodelled(false);
+        repaintdue_ = false;
+        break;
+    case WindowGate::Change::Repaint: repaintdue_ = true; break;
+    case WindowGate::Change::None: break;
+    }
+}
+
+void TerminalSession::repaint() {
+    repaintdue_ = false;
+    // The model holds again on a window that holds it, from the repaint on.
+    if (options_.resetscreen && !WindowGate::belowmodel(callerwindow())) encoder_.setmodelled(true);
+    if (encoder_.repaint()) send();
+}
+
+bool TerminalSession::sessionkey(const Key& k) {
+    if (k.kind != Key::Refused) return false;
+    if (k.ch == 0x0c || k.ch == 0x12) { // Ctrl-L, Ctrl-R
+        repaint();
+        return true;
+    }
+    return false;
 }
 
 WindowSize TerminalSession::callerwindow() {
     return options_.telnet ? window_ : link_.windowsize();
-}
-
-namespace {
-bool toosmall(WindowSize w) {
-    return w.columns > 0 && w.rows > 0 &&
-           (w.columns < TerminalSession::needcolumns || w.rows < TerminalSession::needrows);
-}
-} // namespace
-
-bool TerminalSession::belowmodel(WindowSize w) {
-    return w.columns > 0 && w.rows > 0 &&
-           (w.columns < AnsiEncoder::columns || w.rows < AnsiEncoder::rows);
 }
 
 int TerminalSession::showtoosmall(WindowSize window) {
@@ -220,19 +234,16 @@ int TerminalSession::readwait(std::uint64_t until, std::uint64_t now) const {
 
 bool TerminalSession::waitforwindow() {
     WindowSize window = callerwindow();
-    if (!toosmall(window)) return false;
+    if (!WindowGate::toosmall(window)) return false;
     int shownlines = showtoosmall(window);
-    lastkey_ = link_.nowms();
+    deadlines_.restart(link_.nowms());
     std::string raw, data;
     for (;;) {
         const std::uint64_t now = link_.nowms();
         checktime();
-        if (options_.idlems > 0 && now >= lastkey_ + options_.idlems) end(End::Idle);
-        std::uint64_t until = UINT64_MAX;
-        if (options_.idlems > 0) until = lastkey_ + options_.idlems;
-        if (options_.timeleftms >= 0)
-            until = std::min(until, start_ + static_cast<std::uint64_t>(options_.timeleftms));
-        const int wait = readwait(until, now);
+        if (deadlines_.idle(now)) end(End::Idle);
+        // No bell at the message: it only waits.
+        const int wait = readwait(deadlines_.next(false), now);
         raw.clear();
         decoded_.clear();
         switch (link_.read(raw, wait)) {
@@ -260,7 +271,12 @@ bool TerminalSession::waitforwindow() {
             end(End::Left);
         }
         const WindowSize grown = callerwindow();
-        if (!toosmall(grown)) return true;
+        if (!WindowGate::toosmall(grown)) {
+            // The screen is sent whole after the message: no repaint is due.
+            gate_.start(grown);
+            repaintdue_ = false;
+            return true;
+        }
         if (grown != window) {
             window = grown;
             shownlines = showtoosmall(window);
@@ -311,9 +327,14 @@ void TerminalSession::clearline() {
 }
 
 void TerminalSession::checktime() {
-    if (options_.timeleftms >= 0 &&
-        link_.nowms() >= start_ + static_cast<std::uint64_t>(options_.timeleftms))
-        end(End::TimeUp);
+    if (deadlines_.timeup(link_.nowms())) end(End::TimeUp);
+}
+
+void TerminalSession::checkdeadlines(std::uint64_t now) {
+    checktime();
+    // Input that is no key does not keep the caller on, however much of it
+    // comes.
+    if (deadlines_.idle(now)) end(End::Idle);
 }
 
 Key TerminalSession::readkey() {
@@ -321,11 +342,18 @@ Key TerminalSession::readkey() {
     follow();
     std::string raw, data;
     for (;;) {
+        // Ctrl-C on the sysop's terminal: the run ends as on a hang-up,
+        // with the terminal handed back in order.
+        if (interrupted_) {
+            if (ended_ == End::None) ended_ = End::Hangup;
+            throw EarlyExit{};
+        }
         if (!keys_.empty()) {
             Key k = keys_.front();
             keys_.pop_front();
             // The client echoed the key where the cursor was, or not.
             if (!echo_) encoder_.losecursor();
+            if (sessionkey(k)) continue;
             return k;
         }
         encoder_.sync();
@@ -341,47 +369,22 @@ Key TerminalSession::readkey() {
             }
             shown_ = std::string();
         }
+        if (repaintdue_) repaint();
         beforeinput();
         const std::uint64_t now = link_.nowms();
-        checktime();
-        // Input that is no key does not keep the caller on, however much of
-        // it comes.
-        if (options_.idlems > 0 && now >= lastkey_ + options_.idlems) end(End::Idle);
+        checkdeadlines(now);
+        for (int n = deadlines_.bells(now); n > 0; --n) {
+            encoder_.bell();
+            send();
+        }
         // The nearest of: the idle limit, the end of the caller's time, the
         // warnings before them, the rest of a pending escape sequence.
-        std::uint64_t until = UINT64_MAX;
-        if (options_.idlems > 0) {
-            until = lastkey_ + options_.idlems;
-            if (options_.idlems > 2 * idlewarning && idlewarned_ != lastkey_) {
-                const std::uint64_t warn = lastkey_ + options_.idlems - idlewarning;
-                if (now >= warn) {
-                    encoder_.bell();
-                    idlewarned_ = lastkey_;
-                    send();
-                } else {
-                    until = warn;
-                }
-            }
-        }
-        if (options_.timeleftms >= 0) {
-            const std::uint64_t over = start_ + static_cast<std::uint64_t>(options_.timeleftms);
-            until = std::min(until, over);
-            if (!timewarned_ && static_cast<std::uint64_t>(options_.timeleftms) > 2 * timewarning) {
-                if (now >= over - timewarning) {
-                    encoder_.bell();
-                    timewarned_ = true;
-                    send();
-                } else {
-                    until = std::min(until, over - timewarning);
-                }
-            }
-        }
-        const int wait = readwait(until, now);
+        const int wait = readwait(deadlines_.next(), now);
         raw.clear();
         switch (link_.read(raw, wait)) {
         case Link::Read::Hangup: end(End::Hangup);
-        // Mid-run the door's screen stays as it is; only the start looks,
-        // but a window too small for the screen model ends the model.
+        // A window too small for the screen model ends the model; one that
+        // holds it again gets the whole screen again.
         case Link::Read::Resized: watchwindow(); break;
         case Link::Read::Timeout: {
             const std::uint64_t after = link_.nowms();
@@ -390,26 +393,24 @@ Key TerminalSession::readkey() {
                 decoder_.expire(decoded_);
                 queuekeys();
             }
-            checktime();
-            if (options_.idlems > 0 && after >= lastkey_ + options_.idlems) end(End::Idle);
+            checkdeadlines(after);
             break;
         }
-        case Link::Read::Data: {
+        case Link::Read::Data:
             data.clear();
             fromcaller(raw, data);
             // Only a key restarts the idle limit: telnet commands, terminal
             // reports, the NUL after a CR and a sequence still incomplete
             // give none (a sequence cut off when its wait runs out neither).
             // A key dropped from a full queue was still pressed.
-            if (takekeys(data)) lastkey_ = link_.nowms();
+            if (takekeys(data)) deadlines_.restart(link_.nowms());
             break;
-        }
         }
     }
 }
 
 void TerminalSession::waitenter() {
-    lastkey_ = link_.nowms();
+    deadlines_.restart(link_.nowms());
     // Keys other than ENTER are ignored.
     while (readkey().kind != Key::Enter) {
     }
@@ -434,7 +435,7 @@ void TerminalSession::askline(char* buffer, int maxlen, int mode) {
     if (buffer == nullptr) return;
     if (maxlen < 0) maxlen = 0;
     LineEditor editor(maxlen, mode);
-    lastkey_ = link_.nowms();
+    deadlines_.restart(link_.nowms());
     while (!editor.done()) {
         const Key k = readkey();
         echoes_.clear();
@@ -465,7 +466,7 @@ void TerminalSession::askline(char* buffer, int maxlen, int mode) {
 
 char TerminalSession::pickkey(const char* keys) {
     if (keys == nullptr) keys = "";
-    lastkey_ = link_.nowms();
+    deadlines_.restart(link_.nowms());
     for (;;) {
         const Key k = readkey();
         unsigned char typed = 0;
@@ -479,7 +480,7 @@ char TerminalSession::pickkey(const char* keys) {
 }
 
 int TerminalSession::askyesno(int dflt) {
-    lastkey_ = link_.nowms();
+    deadlines_.restart(link_.nowms());
     for (;;) {
         const Key k = readkey();
         int answer = -1;

@@ -55,12 +55,14 @@
 #pragma once
 
 #include "ansiencoder.h"
+#include "deadlines.h"
 #include "hoststore.h"
 #include "inputdecoder.h"
 #include "lineeditor.h"
 #include "link.h"
 #include "session.h"
 #include "telnet.h"
+#include "windowgate.h"
 
 #include <cstdint>
 #include <deque>
@@ -84,6 +86,9 @@ struct TerminalOptions {
     // Ask the caller's terminal which charset it shows; charset is then not
     // used.
     bool probecharset = false;
+    // The door runs on the sysop's own terminal: Ctrl-C ends the run as a
+    // hang-up does (for a caller on a line it is a key like any other).
+    bool localbreak = false;
 };
 
 class TerminalSession : public Session {
@@ -91,7 +96,7 @@ class TerminalSession : public Session {
     // Left: the caller pressed a key at the too-small message.
     enum class End { None, Hangup, Idle, TimeUp, Left };
     // The window the door needs.
-    static constexpr int needcolumns = 80, needrows = 23;
+    static constexpr int needcolumns = WindowGate::needcolumns, needrows = WindowGate::needrows;
     // The most keys typed ahead that are kept.
     static constexpr std::size_t typeahead = 4096;
 
@@ -151,10 +156,13 @@ class TerminalSession : public Session {
     std::deque<Key> keys_;
     std::vector<Key> decoded_;
     std::vector<LineEditor::Echo> echoes_;
-    std::uint64_t start_;
-    std::uint64_t lastkey_ = 0;
-    std::uint64_t idlewarned_ = UINT64_MAX; // lastkey_ when the idle bell rang
-    bool timewarned_ = false;
+    Deadlines deadlines_;
+    WindowGate gate_;
+    // A window that holds the screen again, or Ctrl-L: the door's whole
+    // screen goes again at the next wait.
+    bool repaintdue_ = false;
+    // Ctrl-C on the sysop's own terminal (localbreak).
+    bool interrupted_ = false;
     End ended_ = End::None;
     bool gone_ = false;
     bool started_ = false; // the first output was made
@@ -168,11 +176,16 @@ class TerminalSession : public Session {
 
     void follow(bool checkwindow = true);
     WindowSize callerwindow();
-    // A window reported smaller than the encoder's 80 x 25 screen model
-    // (one not reported holds it).
-    static bool belowmodel(WindowSize window);
-    // The model ends when the caller's window no longer holds it.
+    // A change of the caller's window: the model ends when the window no
+    // longer holds it, and the screen is painted again when it is back.
     void watchwindow();
+    // The door's whole screen sent again (Ctrl-L, a window grown back).
+    void repaint();
+    // The end of the caller's time, or the idle limit at now, ends the run.
+    void checkdeadlines(std::uint64_t now);
+    // The keys a session acts on itself: Ctrl-C on the sysop's terminal,
+    // Ctrl-L and Ctrl-R.
+    bool sessionkey(const Key& k);
     // When the caller's window is known and too small: the message, and the
     // wait for a larger window (true) or a key (the run ends).
     bool waitforwindow();

@@ -157,3 +157,9 @@ std::uint32_t VtScreen::rgb(const VTermColor& c) {
     if (!VTERM_COLOR_IS_RGB(&c)) return 0xFF000000u;
     return (std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) | c.rgb.blue;
 }
+
+void VtScreen::resize(int columns, int rows) {
+    vterm_set_size(vt, rows, columns);
+    cols = columns;
+    lines = rows;
+}

@@ -26,6 +26,9 @@ class VtScreen {
 
     int columns() const { return cols; }
     int rows() const { return lines; }
+    // The window resized, as a terminal does it: libvterm keeps what fits
+    // (a narrower window cuts the rows) and blanks what grows.
+    void resize(int columns, int rows);
 
     // Bytes a program sent. CP437 bytes are translated to UTF-8 outside the
     // escape sequences (ESC [ ... final byte) before the emulator sees them:

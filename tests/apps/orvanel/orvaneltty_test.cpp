@@ -99,6 +99,15 @@ TEST_F(OrvanelTty, SigintFromOutsideRestoresTheTerminal) {
     EXPECT_TRUE(cooked());
 }
 
+TEST_F(OrvanelTty, CtrlCOnTheSysopsTerminalEndsTheRunAsAHangup) {
+    ASSERT_TRUE(waitfor("ENTER = Exit")) << seen;
+    EXPECT_FALSE(cooked());
+    // The raw terminal sends no SIGINT: the byte itself ends the run.
+    ASSERT_EQ(::write(pty.master, "\x03", 1), 1);
+    EXPECT_EQ(childwait::waitexitreading(pid, pty.master, std::chrono::seconds(10)), 0);
+    EXPECT_TRUE(cooked());
+}
+
 TEST_F(OrvanelTty, SigtermRestoresTheTerminal) {
     ASSERT_TRUE(waitfor("ENTER = Exit")) << seen;
     EXPECT_FALSE(cooked());

@@ -115,7 +115,7 @@ TEST_F(Orvbbs, RefusalsSayWhyAndChangeNothing) {
         {"call " + shquote(bbs) + " ''", 1, "empty"},
         {"call " + shquote(bbs) + " " + shquote(std::string(80, 'a')), 1, "longer"},
         {"call " + shquote(bbs) + " " + shquote("Evil\x1b[2J"), 1, "control"},
-        {"call " + shquote(tmp.path("nobbs")) + " Anna", 1, "bbs.ini"},
+        {"call " + shquote(tmp.path("nobbs")) + " Anna N", 1, "bbs.ini"},
         {"user " + shquote(bbs) + " Nobody", 1, "no user named"},
         {"mail " + shquote(bbs) + " 7", 1, "not configured"},
         {"mail " + shquote(bbs) + " x", 2, "usage"},

@@ -1053,3 +1053,148 @@ TEST_F(TerminalTest, AFloodEchoedByTheClientBeforeItsWindowSizeIsNotKept) {
     s.flush();
     EXPECT_EQ(link.output.find("60 x 24"), std::string::npos);
 }
+
+// ---- The door's whole screen again, and Ctrl-C on the sysop's terminal ----
+
+namespace {
+
+// A link whose output goes to a terminal of the link's window, resized when
+// the script resizes the window: what the caller's screen shows.
+class ScreenLink : public ScriptLink {
+  public:
+    VtScreen screen{80, 25, VtScreen::Bytes::cp437};
+    Read read(std::string& out, int timeoutms) override {
+        const Read r = ScriptLink::read(out, timeoutms);
+        if (r == Read::Resized) screen.resize(window.columns, window.rows);
+        return r;
+    }
+    bool write(std::string_view bytes) override {
+        screen.feed(bytes);
+        return ScriptLink::write(bytes);
+    }
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out;
+        for (int y = 1; y <= screen.rows(); ++y)
+            out.push_back(screen.rowbytes(y));
+        return out;
+    }
+};
+
+// A door's screen in two steps, each ending at a key: the second drawn
+// while the window may be narrower.
+void drawfirst(TerminalSession& s) {
+    s.text("\f\x02Name:  Jane Doe\r\n\x01"
+           "City:  Utrecht");
+    s.movecursor(55, 5);
+    s.text("A question at the edge?");
+    EXPECT_EQ(s.pickkey("A"), 'A');
+}
+void drawsecond(TerminalSession& s) {
+    s.movecursor(1, 7);
+    s.text("\x03Phone: 555-1234, on a line that runs on past seventy columns to its end.");
+    s.movecursor(60, 3);
+    s.text("\x06Later text");
+    EXPECT_EQ(s.pickkey("B"), 'B');
+}
+
+// The rows and cursor a terminal that never changed shows after both steps.
+std::vector<std::string> unchanged(HostStore& store, const TerminalOptions& o, WindowSize w, int& x,
+                                   int& y) {
+    ScreenLink l;
+    l.window = w;
+    if (w.columns > 0) l.screen.resize(w.columns, w.rows);
+    l.data("a").data("b");
+    TerminalSession s(l, store, o);
+    drawfirst(s);
+    drawsecond(s);
+    x = l.screen.cursorx();
+    y = l.screen.cursory();
+    return l.rows();
+}
+
+} // namespace
+
+TEST_F(TerminalTest, AWindowShrunkAndGrownBackGetsTheDoorsWholeScreenAgain) {
+    struct Case {
+        const char* what;
+        WindowSize start, narrow, back;
+    } cases[] = {
+        {"80 x 25, shrunk to 70 columns", {80, 25}, {70, 25}, {80, 25}},
+        {"80 x 25, shrunk to 60 x 20, back larger", {80, 25}, {60, 20}, {100, 30}},
+        {"begun on 80 x 24 (no model), grown to 80 x 25", {80, 24}, {70, 24}, {80, 25}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int wantx = 0, wanty = 0;
+        std::vector<std::string> want = unchanged(store, options, c.back, wantx, wanty);
+        ScreenLink l;
+        l.window = c.start;
+        l.screen.resize(c.start.columns, c.start.rows);
+        l.resize(c.narrow.columns, c.narrow.rows).data("a");
+        l.resize(c.back.columns, c.back.rows).data("b");
+        TerminalSession s(l, store, options);
+        drawfirst(s);
+        drawsecond(s);
+        EXPECT_EQ(l.rows(), want);
+        EXPECT_EQ(l.screen.cursorx(), wantx);
+        EXPECT_EQ(l.screen.cursory(), wanty);
+    }
+}
+
+TEST_F(TerminalTest, CtrlLOrCtrlRPaintsTheWholeScreenAgain) {
+    for (WindowSize w : {WindowSize{80, 25}, WindowSize{80, 24}})
+        for (const char* key : {"\x0c", "\x12"})
+            for (bool telnet : {false, true}) {
+                SCOPED_TRACE(std::to_string(w.rows) + " rows, key " + std::to_string(key[0]) +
+                             (telnet ? ", telnet" : ""));
+                TerminalOptions o = options;
+                o.telnet = telnet;
+                int wantx = 0, wanty = 0;
+                ScreenLink l;
+                l.window = telnet ? WindowSize{} : w;
+                std::vector<std::string> want = unchanged(store, o, l.window, wantx, wanty);
+                l.screen.resize(w.columns, w.rows);
+                if (w.rows < 25) want.resize(static_cast<std::size_t>(w.rows));
+                l.data("a").data(key).data("b");
+                TerminalSession s(l, store, o);
+                drawfirst(s);
+                // Something else wrote over the screen (a message on the
+                // console, a program's output).
+                l.screen.feed("\x1b[2;1Hwall: the system goes down\x1b[20;5Hxxxx");
+                drawsecond(s);
+                EXPECT_EQ(l.rows(), want);
+                EXPECT_EQ(l.screen.cursorx(), wantx);
+                EXPECT_EQ(l.screen.cursory(), wanty);
+                // The key reached no prompt: no bell for it.
+                EXPECT_EQ(l.output.find('\a'), std::string::npos);
+            }
+}
+
+TEST_F(TerminalTest, CtrlCEndsTheRunOnTheSysopsTerminalAndIsAKeyOnALine) {
+    for (bool local : {true, false}) {
+        SCOPED_TRACE(local ? "on the sysop's terminal" : "a caller on a line");
+        ScriptLink l;
+        // Ctrl-C behind keys typed ahead, and a key after it.
+        l.data("x\x03y").data("a");
+        TerminalOptions o = options;
+        o.localbreak = local;
+        TerminalSession s(l, store, o);
+        s.text("\fQuestion?");
+        if (local) {
+            EXPECT_THROW(s.pickkey("A"), EarlyExit);
+            EXPECT_EQ(s.ended(), TerminalSession::End::Hangup);
+            // The terminal is handed back in order: default colours, the
+            // cursor below the door's screen.
+            s.finish();
+            EXPECT_NE(l.output.find("\x1b[0m", l.output.find("Question?")), std::string::npos);
+            VtScreen v;
+            v.feed(l.output);
+            EXPECT_EQ(v.cursory(), 2);
+            EXPECT_EQ(v.cursorx(), 1);
+        } else {
+            EXPECT_EQ(s.pickkey("A"), 'A');
+            EXPECT_EQ(s.ended(), TerminalSession::End::None);
+            EXPECT_EQ(std::count(l.output.begin(), l.output.end(), '\a'), 3); // x, ^C, y refused
+        }
+    }
+}

@@ -179,6 +179,7 @@ struct Run {
 bool identifycaller(Run& r) {
     if (!r.viadropfile) {
         r.who.realname = r.opt.user;
+        r.fail.node(doornode(r.opt.node, r.drop));
         r.fail.caller(r.opt.user);
         return true;
     }
@@ -330,10 +331,11 @@ bool findrecord(Run& r) {
     r.where.caller = std::string(text::fieldtext(r.caller.name));
     r.fail.caller(r.where.caller);
     if (r.viadropfile)
-        kept::log(r.where, "drop file " + r.drop.path + ", read as " + dropkindname(r.drop.kind) +
-                               (r.localsocket ? ", comm type 0 with the caller's socket on handle " +
-                                                    std::to_string(r.drop.handle)
-                                              : std::string()));
+        kept::log(r.where,
+                  "drop file " + r.drop.path + ", read as " + dropkindname(r.drop.kind) +
+                      (r.localsocket ? ", comm type 0 with the caller's socket on handle " +
+                                           std::to_string(r.drop.handle)
+                                     : std::string()));
     return true;
 }
 
@@ -350,8 +352,8 @@ TerminalOptions terminaloptions(const Run& r) {
                     (flagsnow & userflags_ansiscreen) != 0);
     term.charset = plan.charset;
     term.probecharset = plan.probe;
-    term.telnet = r.opt.telnet == Options::Telnet::Auto ? r.socket
-                                                        : r.opt.telnet == Options::Telnet::On;
+    term.telnet =
+        r.opt.telnet == Options::Telnet::Auto ? r.socket : r.opt.telnet == Options::Telnet::On;
     term.idlems = r.ini.idletimeout * 1000u;
     if (r.viadropfile) term.timeleftms = r.drop.timeleftms;
     return term;
@@ -397,8 +399,7 @@ int runsession(Run& r) {
     // a change of this run, so users.dat gets it too), and what the run
     // changes of those fields goes back to it at the end. It keeps the
     // password.
-    BbsLink outer =
-        openhostbbs(r.ini, r.viadropfile ? &r.drop : nullptr, r.node, r.where, caller);
+    BbsLink outer = openhostbbs(r.ini, r.viadropfile ? &r.drop : nullptr, r.node, r.where, caller);
     const User seeded = caller;
     BbsStore store(r.users, r.ini);
     store.attach(record, r.where, r.nodedir);

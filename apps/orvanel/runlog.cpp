@@ -12,15 +12,23 @@ struct Field {
     std::size_t offset, size;
 };
 
-#define FIELD(name, member) Field{name, offsetof(User, member), sizeof(User::member)}
+#define FIELD(name, member)                                                                        \
+    Field {                                                                                        \
+        name, offsetof(User, member), sizeof(User::member)                                         \
+    }
 // The fields the interview asks and the information screen changes, as the
 // caller knows them.
 constexpr Field callerfields[] = {
-    FIELD("birth date", birthdate), FIELD("address", address),
-    FIELD("zip code", zipcode),     FIELD("city", city),
-    FIELD("country", country),      FIELD("password", password),
-    FIELD("voice phone", voicephone), FIELD("data phone", dataphone),
-    FIELD("BBS", bbsdetails),       FIELD("sex", sex),
+    FIELD("birth date", birthdate),
+    FIELD("address", address),
+    FIELD("zip code", zipcode),
+    FIELD("city", city),
+    FIELD("country", country),
+    FIELD("password", password),
+    FIELD("voice phone", voicephone),
+    FIELD("data phone", dataphone),
+    FIELD("BBS", bbsdetails),
+    FIELD("sex", sex),
     FIELD("extra answers", extraanswers),
 };
 #undef FIELD

@@ -24,8 +24,8 @@ struct RunEnd {
     enum class How { Ran, Hangup, Idle, TimeUp, Left, CouldNotStart, Fault };
     std::string mode; // "N", "I", or "-" for anything else
     How how = How::Ran;
-    std::string why;  // CouldNotStart, Fault: the reason
-    int notes = 0;    // the door's runnote_*
+    std::string why; // CouldNotStart, Fault: the reason
+    int notes = 0;   // the door's runnote_*
     // The caller's fields the run changed (fieldschanged), and the level
     // before and after.
     std::vector<std::string> changed;

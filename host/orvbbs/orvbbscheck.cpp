@@ -305,7 +305,9 @@ void checkarea(const std::string& dir, int number, const std::string& base, Find
                             " bytes at the end of the index");
         if (a.countoff())
             wrong.push_back("ActiveMsgs is " + std::to_string(a.header.activemsgs) + ", but " +
-                            std::to_string(a.live) + " messages are indexed and not deleted");
+                            std::to_string(a.live) +
+                            (a.live == 1 ? " message is indexed and not deleted"
+                                         : " messages are indexed and not deleted"));
     }
     if (wrong.empty()) return;
     if (!out.repairing()) {

@@ -84,7 +84,7 @@ TEST_F(Orvbbs, TheSysopSeesRecordsAndMessagesButNoPassword) {
     Outcome users = run("users " + shquote(bbs));
     ASSERT_EQ(users.status, 0) << users.out;
     EXPECT_NE(users.out.find("Anna Smith"), std::string::npos) << users.out;
-    EXPECT_NE(users.out.find("1 users"), std::string::npos) << users.out;
+    EXPECT_NE(users.out.find("1 user\n"), std::string::npos) << users.out;
 
     Outcome user = run("user " + shquote(bbs) + " 'anna smith'");
     ASSERT_EQ(user.status, 0) << user.out;

@@ -214,6 +214,7 @@ void birthdaycheck() {
     try {
         t = askdate(dateformat);
     } catch (const EarlyExit&) {
+        noterun(runnote_dobleft);
         leftduring();
         throw;
     }
@@ -223,6 +224,7 @@ void birthdaycheck() {
     const int month = dateformat == 2 ? t.second : t.first;
     const Date& b = curuser->birthdate;
     if (day == b.day && month == b.month && t.year == b.year) {
+        noterun(runnote_dobpassed);
         twolines(text::fieldtext(lng.zin26), text::fieldtext(lng.zin27));
         waitforenter();
         return;
@@ -232,6 +234,7 @@ void birthdaycheck() {
     // new level is in the user base and the sysop warned, so hanging up at
     // the wait for ENTER dodges neither.
     twolines(text::fieldtext(lng.zin24), text::fieldtext(lng.zin25));
+    noterun(runnote_dobfailed);
     // A negative level would wrap to the highest one: it counts as 0.
     const int level = text::fieldnumber(lng.downgrade);
     curuser->level = static_cast<std::uint16_t>(level < 0 ? 0 : level);

@@ -19,6 +19,7 @@ constexpr std::uint32_t doorflag = userflag_door;
 // switch back and leave.
 void finish() {
     storeanswers();
+    noterun(runnote_interviewed);
     goodbye();
     switchback();
     earlyexit();
@@ -36,6 +37,7 @@ void interviewrun() {
         extraquest();
         levelupgrade();
         storeanswers();
+        noterun(runnote_interviewed);
         newuserreport();
         goodbye();
         switchback();
@@ -54,6 +56,7 @@ void interviewrun() {
     setcolour(1);
     movecursor(2, 11);
     show(text::fieldtext(lng.zin36));
+    noterun(runnote_nothingmissing);
     switchback();
     waitms(1500);
 }
@@ -62,6 +65,7 @@ void inforun() {
     curuser->flags |= doorflag;
     modecheck();
     infoscreen();
+    noterun(runnote_infoscreen);
     switchback();
 }
 
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
     resetworkstate();
     try {
         if (lng.init(bbsdir) == False) {
+            noterun(runnote_nolanguage);
             showtext("File ORVANEL.LNG not found in ProBoard directory! Press ENTER. \t");
             return 0;
         }

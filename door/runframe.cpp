@@ -14,7 +14,10 @@ void modecheck() {
     showtext(
         "\f\n\nORVANEL: The Orvanel, is only available in ANSI mode.\nYou are using ASCII.%.*s",
         static_cast<int>(offer.size()), offer.data());
-    if (!askyesno(1)) earlyexit();
+    if (!askyesno(1)) {
+        noterun(runnote_declinedansi);
+        earlyexit();
+    }
     curuser->flags |= userflag_ansi;
     mode_untouched = 0;
 }

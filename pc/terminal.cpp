@@ -133,7 +133,9 @@ std::vector<std::string> shortoffertext(int width, int height) {
 std::unique_ptr<Machine> openterminal() {
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 || !isatty(fd)) {
-        std::fprintf(stderr, "This program needs a terminal: /dev/tty: %s\n", std::strerror(errno));
+        // The program's own name first: it may run where other output is.
+        std::fprintf(stderr, "%s: needs a terminal, and cannot open /dev/tty: %s\n",
+                     program_invocation_short_name, std::strerror(errno));
         std::exit(EXIT_FAILURE);
     }
     return std::make_unique<Terminal>(fd);

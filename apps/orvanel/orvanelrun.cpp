@@ -17,12 +17,15 @@
 #include "nodelock.h"
 #include "ownership.h"
 #include "rawtty.h"
+#include "runlog.h"
+#include "session.h"
 #include "startfailure.h"
 #include "terminalsession.h"
 #include "userbase.h"
 #include "userpass.h"
 #include "utf8tty.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -123,39 +126,24 @@ void writehostbbs(BbsLink& link, const User& seeded, const User& caller,
         kept::log(where, recordname(link) + " not changed (" + error + "): " + what);
 }
 
-} // namespace
+// What the steps of one run hand on to each other.
+struct Run {
+    Run(const Options& o, Link* given)
+        : opt(o), givenlink(given), viadropfile(!o.dropfile.empty()),
+          fail(viadropfile && given == nullptr, o.bbsdir, runmode(o.doorargs)) {}
 
-int runorvanel(const Options& opt, Link* givenlink) {
-    // Lock waits from here on end on a hang-up too.
-    installhangupsignals();
-    // A local terminal's window change wakes the wait at the too-small message.
-    installresizesignal();
-
-    // The caller and how they are connected come first: from -u, or from
-    // the drop file of -D, whose link is where a failure to start is shown.
-    // Whatever port a drop file names, the door talks on its standard I/O,
-    // or on the socket a DOOR32.SYS hands over.
-    const bool viadropfile = !opt.dropfile.empty();
-    StartFailure fail(viadropfile && givenlink == nullptr, opt.bbsdir);
+    const Options& opt;
+    Link* givenlink;
+    const bool viadropfile;
+    StartFailure fail;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::string error;
+
+    // identifycaller
     DropFile drop;
     CallerName who;
-    if (viadropfile) {
-        if (opt.dropfileimplied && finddropfile(opt.dropfile, opt.node).empty())
-            return fail("no caller: give -u NAME or -D DROPFILE, or start where the BBS left "
-                        "a drop file");
-        if (!readdropfile(opt.dropfile, opt.node, drop, &error)) return fail(error);
-        who = CallerName{drop.realname, drop.alias, drop.recordnumber, drop.ansi()};
-        fail.node(doornode(opt.node, drop));
-        fail.caller(who.realname.empty() ? who.alias : who.realname);
-    } else {
-        who.realname = opt.user;
-    }
-
-    // The caller is on the port the BBS opened (--connect), on the socket
-    // the drop file names, or on standard I/O.
-    const bool connectback = givenlink == nullptr && opt.connect.has_value();
-    bool socket = connectback;
+    // opencallerlink
+    bool socket = false;
     bool localsocket = false; // a comm type 0 whose handle is a socket
     int infd = 0, outfd = 1;
     // The connection --connect makes, closed when the run ends.
@@ -165,150 +153,276 @@ int runorvanel(const Options& opt, Link* givenlink) {
             if (fd >= 0) ::close(fd);
         }
     } connection;
+    // resolvebbsdir
+    std::string dir;
+    BbsIni ini;
+    UserBase users;
+    // takenode
+    int node = 0;
+    std::string nodedir;
+    NodeLock nodelock;
+    kept::Context where;
+    // findrecord
+    User caller{};
+    UserPass pass;
+    std::int64_t number = -1;
+
+    std::int64_t elapsedms() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
+            .count();
+    }
+};
+
+// The caller: from -u, or from the drop file of -D, whose link is where a
+// failure to start is shown. False when the run cannot start (said).
+bool identifycaller(Run& r) {
+    if (!r.viadropfile) {
+        r.who.realname = r.opt.user;
+        r.fail.node(doornode(r.opt.node, r.drop));
+        r.fail.caller(r.opt.user);
+        return true;
+    }
+    if (r.opt.dropfileimplied && finddropfile(r.opt.dropfile, r.opt.node).empty()) {
+        r.fail("no caller: give -u NAME or -D DROPFILE, or start where the BBS left a drop file");
+        return false;
+    }
+    if (!readdropfile(r.opt.dropfile, r.opt.node, r.drop, &r.error)) {
+        r.fail(r.error);
+        return false;
+    }
+    r.who = CallerName{r.drop.realname, r.drop.alias, r.drop.recordnumber, r.drop.ansi()};
+    r.fail.node(doornode(r.opt.node, r.drop));
+    r.fail.caller(r.who.realname.empty() ? r.who.alias : r.who.realname);
+    return true;
+}
+
+// The caller is on the port the BBS opened (--connect), on the socket the
+// drop file names, or on standard I/O: whatever port a drop file names, the
+// door talks on its standard I/O, or on the socket a DOOR32.SYS hands over.
+bool opencallerlink(Run& r) {
+    const Options& opt = r.opt;
+    const DropFile& drop = r.drop;
+    const bool connectback = r.givenlink == nullptr && opt.connect.has_value();
+    r.socket = connectback;
     if (connectback) {
         // Before anything is shown: a BBS that is not there is a one-line
         // failure.
-        connection.fd = connectwithin(*opt.connect, connectlimitms, &error);
-        if (connection.fd < 0) {
-            fail.nolink();
-            return fail(error);
+        r.connection.fd = connectwithin(*opt.connect, connectlimitms, &r.error);
+        if (r.connection.fd < 0) {
+            r.fail.nolink();
+            r.fail(r.error);
+            return false;
         }
-        infd = outfd = connection.fd;
-    } else if (givenlink == nullptr && viadropfile && drop.socket()) {
+        r.infd = r.outfd = r.connection.fd;
+    } else if (r.givenlink == nullptr && r.viadropfile && drop.socket()) {
         const bool open = opensocket(drop.handle);
         // Mystic for Linux writes comm type 2 with handle 0 and runs the
         // door on its own terminal: a standard descriptor that is no socket
         // is the standard I/O.
-        if (!open && drop.handle > 1)
-            return fail("drop file handle " + std::to_string(drop.handle) + " is no open socket");
-        socket = open;
-        if (socket) infd = outfd = static_cast<int>(drop.handle);
-    } else if (givenlink == nullptr && viadropfile && drop.localwithhandle() &&
+        if (!open && drop.handle > 1) {
+            r.fail("drop file handle " + std::to_string(drop.handle) + " is no open socket");
+            return false;
+        }
+        r.socket = open;
+        if (r.socket) r.infd = r.outfd = static_cast<int>(drop.handle);
+    } else if (r.givenlink == nullptr && r.viadropfile && drop.localwithhandle() &&
                opensocket(drop.handle) && !onaterminalofitsown()) {
         // WWIV on Linux writes comm type 0 with its caller's socket in
         // every exec mode; in its STDIO mode it relays a terminal it made
         // for the door and reads the socket itself, so there the terminal
         // is the caller's.
-        socket = true;
-        localsocket = true;
-        infd = outfd = static_cast<int>(drop.handle);
+        r.socket = true;
+        r.localsocket = true;
+        r.infd = r.outfd = static_cast<int>(drop.handle);
     }
-    if (givenlink == nullptr) fail.link(infd, outfd);
+    if (r.givenlink == nullptr) r.fail.link(r.infd, r.outfd);
+    return true;
+}
 
-    // The door runs in the node's directory, so the BBS directory must not
-    // depend on the current one.
+// The BBS directory, absolute (the door runs in the node's directory, so it
+// must not depend on the current one) and trusted, with its bbs.ini and
+// users.dat.
+bool resolvebbsdir(Run& r) {
     namespace fs = std::filesystem;
+    const std::string& given = r.opt.bbsdir;
     std::error_code ec;
-    fs::path dirpath = fs::absolute(opt.bbsdir, ec);
-    if (ec || !fs::is_directory(dirpath, ec)) return fail("no BBS directory " + opt.bbsdir);
+    fs::path dirpath = fs::absolute(given, ec);
+    if (ec || !fs::is_directory(dirpath, ec)) {
+        r.fail("no BBS directory " + given);
+        return false;
+    }
     dirpath = fs::canonical(dirpath, ec);
-    if (ec) return fail("cannot resolve the BBS directory " + opt.bbsdir);
-    const std::string dir = dirpath.string();
+    if (ec) {
+        r.fail("cannot resolve the BBS directory " + given);
+        return false;
+    }
+    r.dir = dirpath.string();
     // Another user who can change the directory could plant the files the
     // door writes callers' answers to: it is refused before anything is read
     // there, and the failure is not logged in it.
-    if (!fileio::trusteddirectory("the BBS directory", dir, &error)) return fail(error);
-    fail.bbsdir(dir);
+    if (!fileio::trusteddirectory("the BBS directory", r.dir, &r.error)) {
+        r.fail(r.error);
+        return false;
+    }
+    r.fail.bbsdir(r.dir);
 
-    BbsIni ini;
-    if (fs::exists(joinpath(dir, "bbs.ini"), ec) && !ini.load(dir, &error))
-        return fail("bbs.ini: " + error);
-    fileio::setmodes(ini.modes);
+    if (fs::exists(joinpath(r.dir, "bbs.ini"), ec) && !r.ini.load(r.dir, &r.error)) {
+        r.fail("bbs.ini: " + r.error);
+        return false;
+    }
+    fileio::setmodes(r.ini.modes);
     // WWIV writes DOOR32.SYS line 9 in seconds.
-    if (viadropfile && ini.hostkind == "wwiv") drop.timeleftinseconds();
+    if (r.viadropfile && r.ini.hostkind == "wwiv") r.drop.timeleftinseconds();
 
-    UserBase users;
-    if (!users.open(joinpath(dir, "users.dat"), &error))
-        return fail("no users.dat in " + dir + ": " + error);
+    const std::string usersdat = joinpath(r.dir, "users.dat");
+    if (!r.users.open(usersdat, &r.error)) {
+        // A users.dat that is there but cannot be opened says why itself.
+        std::error_code there;
+        r.fail(fs::exists(usersdat, there) ? r.error : "no users.dat in " + r.dir);
+        return false;
+    }
+    return true;
+}
 
-    // The node's own work directory, for msgtmp.
-    const int node = doornode(opt.node, drop);
-    const std::string nodedir = joinpath(dir, "node" + std::to_string(node));
-    if (!fileio::makedirs(nodedir, &error)) return fail(error);
-    if (!fileio::trusteddirectory("the node directory", nodedir, &error)) return fail(error);
-    if (::chdir(nodedir.c_str()) != 0)
-        return fail("cannot work in " + nodedir + ": " + fileio::errnotext());
-    // One door run per node: a second one would share msgtmp. The lock is
-    // held until the run ends: the one orvbbs call hands over, or else one
-    // the door takes itself.
-    NodeLock nodelock;
-    const NodeLock::Result locked = opt.nodelockfd >= 0
-                                        ? nodelock.adopt(opt.nodelockfd, nodedir, &error)
-                                        : nodelock.take(nodedir, &error);
-    if (locked == NodeLock::Result::Busy)
-        return fail("node " + std::to_string(node) + " is in use by another run of the door");
-    if (locked != NodeLock::Result::Held) return fail(error);
+// The node's own work directory (for msgtmp), made the current one, and
+// the node's lock: one door run per node, since a second one would share
+// msgtmp. The lock is held until the run ends: the one orvbbs call hands
+// over, or else one the door takes itself. Changes an earlier run on this
+// node could not write back come first, so this run starts from them.
+bool takenode(Run& r) {
+    r.node = doornode(r.opt.node, r.drop);
+    r.fail.node(r.node);
+    r.nodedir = joinpath(r.dir, "node" + std::to_string(r.node));
+    if (!fileio::makedirs(r.nodedir, &r.error) ||
+        !fileio::trusteddirectory("the node directory", r.nodedir, &r.error)) {
+        r.fail(r.error);
+        return false;
+    }
+    if (::chdir(r.nodedir.c_str()) != 0) {
+        r.fail("cannot work in " + r.nodedir + ": " + fileio::errnotext());
+        return false;
+    }
+    const NodeLock::Result locked = r.opt.nodelockfd >= 0
+                                        ? r.nodelock.adopt(r.opt.nodelockfd, r.nodedir, &r.error)
+                                        : r.nodelock.take(r.nodedir, &r.error);
+    if (locked == NodeLock::Result::Busy) {
+        r.fail("node " + std::to_string(r.node) + " is in use by another run of the door");
+        return false;
+    }
+    if (locked != NodeLock::Result::Held) {
+        r.fail(r.error);
+        return false;
+    }
+    r.where = kept::Context{r.dir, r.node, r.who.realname.empty() ? r.who.alias : r.who.realname};
+    applypending(r.users, r.nodedir, r.where);
+    return true;
+}
 
-    // Changes an earlier run on this node could not write back come first,
-    // so this run starts from them.
-    kept::Context where{dir, node, who.realname.empty() ? who.alias : who.realname};
-    applypending(users, nodedir, where);
+// The caller's record in users.dat (a new caller gets one). The pass that
+// finds it keeps every record's voice phone: the duplicate-phone check is
+// answered from it (BbsStore::usepass).
+bool findrecord(Run& r) {
+    r.number = findcaller(r.users, r.who, r.ini, localtoday(), r.caller, &r.error, &r.pass);
+    if (r.number < 0) {
+        r.fail(r.error);
+        return false;
+    }
+    r.where.caller = std::string(text::fieldtext(r.caller.name));
+    r.fail.caller(r.where.caller);
+    if (r.viadropfile)
+        kept::log(r.where,
+                  "drop file " + r.drop.path + ", read as " + dropkindname(r.drop.kind) +
+                      (r.localsocket ? ", comm type 0 with the caller's socket on handle " +
+                                           std::to_string(r.drop.handle)
+                                     : std::string()));
+    return true;
+}
 
-    // The pass that finds the caller keeps every record's voice phone: the
-    // duplicate-phone check is answered from it (BbsStore::usepass).
-    User caller;
-    UserPass pass;
-    const std::int64_t number = findcaller(users, who, ini, localtoday(), caller, &error, &pass);
-    if (number < 0) return fail(error);
-    where.caller = std::string(text::fieldtext(caller.name));
-    if (viadropfile)
-        kept::log(where, "drop file " + drop.path + ", read as " + dropkindname(drop.kind) +
-                             (localsocket ? ", comm type 0 with the caller's socket on handle " +
-                                                std::to_string(drop.handle)
-                                          : std::string()));
-
+// How the caller's terminal is talked to.
+TerminalOptions terminaloptions(const Run& r) {
     TerminalOptions term;
     // A caller without ANSI is not sent the probe, an escape sequence; with
     // a drop file, that is the graphics mode it gives for this call.
-    const std::uint32_t flagsnow = viadropfile ? drop.terminalflags(caller.flags) : caller.flags;
-    const CharsetPlan plan = sendcharset(
-        opt.charset, viadropfile, givenlink == nullptr && !viadropfile && utf8terminal(outfd),
-        (flagsnow & userflags_ansiscreen) != 0);
+    const std::uint32_t flagsnow =
+        r.viadropfile ? r.drop.terminalflags(r.caller.flags) : r.caller.flags;
+    const CharsetPlan plan =
+        sendcharset(r.opt.charset, r.viadropfile,
+                    r.givenlink == nullptr && !r.viadropfile && utf8terminal(r.outfd),
+                    (flagsnow & userflags_ansiscreen) != 0);
     term.charset = plan.charset;
     term.probecharset = plan.probe;
-    term.telnet = opt.telnet == Options::Telnet::Auto ? socket : opt.telnet == Options::Telnet::On;
-    term.idlems = ini.idletimeout * 1000u;
-    if (viadropfile) term.timeleftms = drop.timeleftms;
+    term.telnet =
+        r.opt.telnet == Options::Telnet::Auto ? r.socket : r.opt.telnet == Options::Telnet::On;
+    term.idlems = r.ini.idletimeout * 1000u;
+    if (r.viadropfile) term.timeleftms = r.drop.timeleftms;
     // The sysop's own terminal: the door on a terminal with -u, or started
     // by orvbbs call (which hands over the node's lock). There Ctrl-C ends
     // the run as a hang-up; a caller a BBS relays keeps it as a key.
-    term.localbreak = givenlink == nullptr && !socket && ::isatty(infd) == 1 &&
-                      (!viadropfile || opt.nodelockfd >= 0);
+    term.localbreak = r.givenlink == nullptr && !r.socket && ::isatty(r.infd) == 1 &&
+                      (!r.viadropfile || r.opt.nodelockfd >= 0);
+    return term;
+}
+
+RunEnd::How sessionend(TerminalSession::End end) {
+    switch (end) {
+    case TerminalSession::End::Hangup: return RunEnd::How::Hangup;
+    case TerminalSession::End::Idle: return RunEnd::How::Idle;
+    case TerminalSession::End::TimeUp: return RunEnd::How::TimeUp;
+    case TerminalSession::End::Left: return RunEnd::How::Left;
+    case TerminalSession::End::None: break;
+    }
+    return RunEnd::How::Ran;
+}
+
+// The door on the terminal session, with the caller's record written back
+// whatever happened, and the run's line in the log. Returns orvanel's
+// status.
+int runsession(Run& r) {
+    const Options& opt = r.opt;
+    User& caller = r.caller;
+    const TerminalOptions term = terminaloptions(r);
 
     // The host data items.
     static BbsConfig config{};
-    config.dateorder = static_cast<std::int16_t>(ini.dateorder);
+    config.dateorder = static_cast<std::int16_t>(r.ini.dateorder);
     curuser = &caller;
-    usercount = doorusercount(users.count());
-    bbsdir = dir.c_str();
+    usercount = doorusercount(r.users.count());
+    bbsdir = r.dir.c_str();
     bbsconfig = &config;
 
-    CallerRecord record(users, static_cast<std::uint32_t>(number), caller);
+    CallerRecord record(r.users, static_cast<std::uint32_t>(r.number), caller);
     // The BBS knows how the caller is connected this time: the record's
     // graphics mode follows the drop file, as a change of this run (the
     // record above is the copy it is told from), so it is written back.
-    if (viadropfile) caller.flags = drop.terminalflags(caller.flags);
     // So do the caller's level and calls, where the drop file has them.
-    if (viadropfile) seedfromdrop(drop, caller);
+    if (r.viadropfile) {
+        caller.flags = r.drop.terminalflags(caller.flags);
+        seedfromdrop(r.drop, caller);
+    }
     // Under another BBS its own record of the caller seeds the door's (as
     // a change of this run, so users.dat gets it too), and what the run
     // changes of those fields goes back to it at the end. It keeps the
     // password.
-    BbsLink outer = openhostbbs(ini, viadropfile ? &drop : nullptr, node, where, caller);
+    BbsLink outer = openhostbbs(r.ini, r.viadropfile ? &r.drop : nullptr, r.node, r.where, caller);
     const User seeded = caller;
-    BbsStore store(users, ini);
-    store.attach(record, where, nodedir);
-    store.usepass(&pass);
+    BbsStore store(r.users, r.ini);
+    store.attach(record, r.where, r.nodedir);
+    store.usepass(&r.pass);
     if (outer.bbs) store.usehost(outer.bbs.get(), &outer.caller);
+
+    RunEnd end;
+    end.mode = runmode(opt.doorargs);
+    clearrunnotes();
     {
         std::unique_ptr<RawTty> raw;
         std::unique_ptr<FdLink> fdlink;
-        Link* link = givenlink;
+        Link* link = r.givenlink;
         if (link == nullptr) {
-            raw = std::make_unique<RawTty>(infd);
+            raw = std::make_unique<RawTty>(r.infd);
             // Output that nobody takes for the idle limit ends the run as a
             // hang-up.
-            fdlink = std::make_unique<FdLink>(infd, outfd, socket, term.idlems);
+            fdlink = std::make_unique<FdLink>(r.infd, r.outfd, r.socket, term.idlems);
             link = fdlink.get();
         }
         TerminalSession session(*link, store, term);
@@ -319,27 +433,58 @@ int runorvanel(const Options& opt, Link* givenlink) {
         for (auto& a : args)
             cargs.push_back(a.data());
         cargs.push_back(nullptr);
+        // A fault of the door (or of the host below it) ends the run; the
+        // caller's record is still written back, and the log says what it was.
         try {
             door::main(static_cast<int>(args.size()), cargs.data());
+        } catch (const std::exception& e) {
+            end.how = RunEnd::How::Fault;
+            end.why = e.what();
         } catch (...) {
-            // The caller's record is written back whatever happened.
+            end.how = RunEnd::How::Fault;
+            end.why = "an exception of unknown type";
         }
         session.finish();
         setsession(nullptr);
+        if (end.how != RunEnd::How::Fault) end.how = sessionend(session.ended());
     }
     curuser = nullptr;
+    end.notes = runnotes();
+    end.changed = fieldschanged(seeded, caller);
+    end.levelfrom = seeded.level;
+    end.levelto = caller.level;
+
     // The door's paths all end here with 0; a record that cannot be written
     // back is the host's own failure, kept in the node's pending record and
     // said once the caller's screen is handed back.
-    if (doorcountscall(viadropfile, drop, interview(opt), opt.nodelockfd >= 0))
+    if (doorcountscall(r.viadropfile, r.drop, interview(opt), opt.nodelockfd >= 0))
         countcall(caller, localtoday());
+    std::string error;
     const bool written = store.writeback(caller, &error);
-    writehostbbs(outer, seeded, caller, where);
+    writehostbbs(outer, seeded, caller, r.where);
     passwordbybbs = false;
+    end.ms = r.elapsedms();
+    kept::log(r.where, runline(end));
+    if (end.how == RunEnd::How::Fault) return failafter("fault: " + end.why);
     if (!written)
         return failafter("cannot write the caller's record back (kept for the next run on node " +
-                         std::to_string(node) + "): " + error);
+                         std::to_string(r.node) + "): " + error);
     return 0;
+}
+
+} // namespace
+
+int runorvanel(const Options& opt, Link* givenlink) {
+    // Lock waits from here on end on a hang-up too.
+    installhangupsignals();
+    // A local terminal's window change wakes the wait at the too-small message.
+    installresizesignal();
+
+    Run run(opt, givenlink);
+    if (!identifycaller(run) || !opencallerlink(run) || !resolvebbsdir(run) || !takenode(run) ||
+        !findrecord(run))
+        return 1;
+    return runsession(run);
 }
 
 } // namespace host

@@ -3,6 +3,7 @@
 #include "hangup.h"
 #include "kept.h"
 #include "rawtty.h"
+#include "runlog.h"
 
 #include <cerrno>
 #include <chrono>
@@ -75,13 +76,20 @@ void tellcaller(int infd, int outfd, const std::string& line, int limitms) {
 
 int StartFailure::operator()(const std::string& what) const {
     std::fprintf(stderr, "orvanel: %s\n", what.c_str());
-    if (!underbbs_) return 1;
+    RunEnd end;
+    end.mode = mode_;
+    end.how = RunEnd::How::CouldNotStart;
+    end.why = what;
+    end.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
     // The log in the BBS directory, when there is one.
     std::error_code ec;
-    if (!dir_.empty() && std::filesystem::is_directory(dir_, ec)) {
+    if (trusted_) {
+        kept::log({dir_, node_, caller_}, runline(end));
+    } else if (underbbs_ && !dir_.empty() && std::filesystem::is_directory(dir_, ec)) {
         const std::filesystem::path dir = std::filesystem::canonical(dir_, ec);
-        if (!ec) kept::log({dir.string(), node_, caller_}, "cannot start: " + what);
+        if (!ec) kept::log({dir.string(), node_, caller_}, runline(end));
     }
+    if (!underbbs_) return 1;
     // Before the drop file named the link, only a terminal on the standard
     // I/O is the caller's for sure: a BBS that relays a stdio door gives it
     // one.

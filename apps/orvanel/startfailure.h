@@ -2,10 +2,13 @@
 // standard error. Under a BBS (a drop file given) the caller is told too,
 // on the link the drop file names (the socket, or the standard I/O), as one
 // plain line followed by a short wait (a key, the link's end, a hang-up or
-// about 5 seconds), so the BBS does not paint its menu over it at once; and
-// the line goes to orvanel.log in the BBS directory.
+// about 5 seconds), so the BBS does not paint its menu over it at once. The
+// run's line ("could not start: ...", runlog.h) goes to orvanel.log in the
+// BBS directory: under a BBS in the directory given, otherwise once the
+// run has found the directory and trusts it.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace host {
@@ -22,8 +25,8 @@ class StartFailure {
 
     // underbbs: a drop file names the caller and the run is on the real
     // connection. bbsdir: as given, for the log until the run has resolved it.
-    StartFailure(bool underbbs, std::string bbsdir)
-        : underbbs_(underbbs), dir_(std::move(bbsdir)) {}
+    StartFailure(bool underbbs, std::string bbsdir, std::string mode)
+        : underbbs_(underbbs), dir_(std::move(bbsdir)), mode_(std::move(mode)) {}
 
     // The caller's link, once the drop file named it.
     void link(int infd, int outfd) {
@@ -36,7 +39,11 @@ class StartFailure {
         linkknown_ = true;
         outfd_ = -1;
     }
-    void bbsdir(const std::string& dir) { dir_ = dir; }
+    // The BBS directory as resolved and found trusted: the log may go there.
+    void bbsdir(const std::string& dir) {
+        dir_ = dir;
+        trusted_ = true;
+    }
     void node(int n) { node_ = n; }
     void caller(const std::string& name) { caller_ = name; }
 
@@ -46,6 +53,9 @@ class StartFailure {
   private:
     bool underbbs_;
     std::string dir_;
+    std::string mode_;
+    bool trusted_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     int node_ = 0;
     std::string caller_;
     bool linkknown_ = false;

@@ -51,7 +51,17 @@ int main(int argc, char** argv) {
             std::puts("orvcfg " ORV_VERSION);
             return 0;
         }
-        std::fprintf(stderr, "orvcfg: takes no arguments: %s\n(try orvcfg --help)\n", argv[1]);
+        // orvcfg edits orvanel.lng in the current directory: one given as
+        // an argument is where the sysop means to be.
+        std::fprintf(stderr,
+                     "orvcfg: takes no arguments: %s\n"
+                     "orvcfg edits orvanel.lng in the current directory",
+                     argv[1]);
+        std::error_code ec;
+        if (std::filesystem::is_directory(argv[1], ec))
+            std::fprintf(stderr, "; cd there first: cd %s && orvcfg\n", argv[1]);
+        else
+            std::fputs(" (try orvcfg --help)\n", stderr);
         return 2;
     }
     // orvanel.lng sets what the door does for every caller (the upgrade

@@ -107,6 +107,8 @@ bool BbsIni::load(const std::string& dir, std::string* error) {
     std::string path = joinpath(dir, "bbs.ini");
     int rc = ::ini_parse(path.c_str(), handler, &r);
     if (rc == 0) return true;
+    // -1: the file could not be opened, errno says why.
+    if (rc == -1) return fileio::setsyserror(error, "cannot read " + path);
     if (rc < 0) return fileio::seterror(error, "cannot read " + path);
     return fileio::seterror(
         error, path + " line " + std::to_string(rc) + ": " +

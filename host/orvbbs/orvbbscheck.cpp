@@ -31,6 +31,9 @@ struct Finding {
     std::string what; // "orvanel.lng: empty"
     bool repaired = false;
     std::string how; // what was done, or why nothing was
+    // --repair does not mend it (a file it cannot read, another user's
+    // path): how is the sysop's to do, and said without --repair too.
+    bool byhand = false;
 };
 
 class Findings {
@@ -44,6 +47,10 @@ class Findings {
     // Found and left as it is, with the reason when repairing.
     void left(std::string what, std::string why) {
         list_.push_back({std::move(what), false, repair_ ? std::move(why) : std::string()});
+    }
+    // Found, and for the sysop to mend: --repair cannot.
+    void byhand(std::string what, std::string how) {
+        list_.push_back({std::move(what), false, std::move(how), true});
     }
     const std::vector<Finding>& list() const { return list_; }
 
@@ -137,7 +144,7 @@ void checklanguage(const std::string& dir, Findings& out) {
     if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
         wrong = "missing";
     } else if (!readlanguage(path, bytes, &why)) {
-        out.left(name + ": cannot be read: " + why, "check it by hand");
+        out.byhand(name + ": cannot be read: " + why, "check it by hand");
         return;
     } else if (bytes.empty()) {
         wrong = "empty";
@@ -196,9 +203,9 @@ void checkmode(const std::string& dir, const std::string& path, bool isdir, Rule
     const fileio::Untrusted owner =
         fileio::judge(isdir ? fileio::Role::Directory : fileio::Role::DataFile, {st.st_uid, 0}, me);
     if (owner.otherowner)
-        out.left(name + ": owned by " + fileio::username(st.st_uid) + ", not by " +
-                     fileio::username(me) + " who runs orvbbs",
-                 "chown " + fileio::username(me) + " " + printable(path) + " (as root)");
+        out.byhand(name + ": owned by " + fileio::username(st.st_uid) + ", not by " +
+                       fileio::username(me) + " who runs orvbbs",
+                   "chown " + fileio::username(me) + " " + printable(path) + " (as root)");
     const mode_t now = st.st_mode & 07777;
     const mode_t loose = rule == Rule::Data ? now & ~want : now & (S_IWGRP | S_IWOTH);
     if (loose == 0) return;
@@ -211,7 +218,7 @@ void checkmode(const std::string& dir, const std::string& path, bool isdir, Rule
                                                                           : "others") +
                                   " change it");
     if (st.st_uid != me) {
-        out.left(what, "owned by another user (uid " + std::to_string(st.st_uid) + ")");
+        out.byhand(what, "owned by another user (uid " + std::to_string(st.st_uid) + ")");
         return;
     }
     if (!out.repairing()) {
@@ -235,17 +242,17 @@ void checklink(const std::string& dir, const std::string& path, Findings& out) {
     const uid_t me = ::geteuid();
     const std::string name = shown(dir, path);
     if (fileio::judge(fileio::Role::Link, {link.st_uid, 0}, me).otherowner) {
-        out.left(name + ": a symlink owned by " + fileio::username(link.st_uid) +
-                     ", which the door does not follow",
-                 "remove it (rm " + printable(path) + ")");
+        out.byhand(name + ": a symlink owned by " + fileio::username(link.st_uid) +
+                       ", which the door does not follow",
+                   "remove it (rm " + printable(path) + ")");
         return;
     }
     struct stat target {};
     if (::stat(path.c_str(), &target) == 0 &&
         fileio::judge(fileio::Role::LinkTarget, {target.st_uid, 0}, me).otherowner)
-        out.left(name + ": a symlink to a file owned by " + fileio::username(target.st_uid) +
-                     ", which the door does not follow",
-                 "link it to a file of " + fileio::username(me) + "'s");
+        out.byhand(name + ": a symlink to a file owned by " + fileio::username(target.st_uid) +
+                       ", which the door does not follow",
+                   "link it to a file of " + fileio::username(me) + "'s");
 }
 
 const char* const jamexts[] = {".jhr", ".jdt", ".jdx", ".jlr"};
@@ -299,7 +306,9 @@ void checkarea(const std::string& dir, int number, const std::string& base, Find
                             " bytes at the end of the index");
         if (a.countoff())
             wrong.push_back("ActiveMsgs is " + std::to_string(a.header.activemsgs) + ", but " +
-                            std::to_string(a.live) + " messages are indexed and not deleted");
+                            std::to_string(a.live) +
+                            (a.live == 1 ? " message is indexed and not deleted"
+                                         : " messages are indexed and not deleted"));
     }
     if (wrong.empty()) return;
     if (!out.repairing()) {
@@ -393,11 +402,35 @@ void checkpasswords(const std::string& dir, Findings& out) {
          fileio::preadall(fd, &u, sizeof u, off_t{i} * off_t{sizeof u}, got) && got == sizeof u;
          ++i)
         if (text::fieldtext(u.password).empty() && !text::fieldtext(u.name).empty())
-            out.left("users.dat: record " + std::to_string(i) + " \"" +
-                         printable(text::fieldtext(u.name)) +
-                         "\" has no password: it cannot log on through orvbbs serve",
-                     "orvbbs call NAME runs the door, which asks for one");
+            out.byhand("users.dat: record " + std::to_string(i) + " \"" +
+                           printable(text::fieldtext(u.name)) +
+                           "\" has no password: it cannot log on through orvbbs serve",
+                       "orvbbs call DIR NAME N runs the door, which asks for one");
     ::close(fd);
+}
+
+// ORVANEL.DOB: the callers who left during the birth-date check, read at
+// every interview and rewritten under its lock. One the door cannot read
+// lets those callers skip the check again.
+void checkduefile(const std::string& dir, Findings& out) {
+    const std::string path = joinpath(dir, "ORVANEL.DOB");
+    const std::string name = shown(dir, path);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return;
+    std::string why;
+    if (!S_ISREG(st.st_mode)) {
+        why = S_ISLNK(st.st_mode) ? "a symlink, which the door does not rewrite"
+                                  : "not a regular file";
+    } else {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        char byte;
+        if (fd < 0 || ::read(fd, &byte, 1) < 0) why = fileio::errnotext();
+        if (fd >= 0) ::close(fd);
+    }
+    if (why.empty()) return;
+    out.byhand(name + ": cannot be read: " + why +
+                   "; callers who left the birth-date check are not checked again",
+               "let the BBS's user read and write it, or remove it");
 }
 
 int check(const std::string& dir, bool repair, std::string& report) {
@@ -411,8 +444,8 @@ int check(const std::string& dir, bool repair, std::string& report) {
     BbsIni ini;
     std::string error;
     if (!ini.load(dir, &error))
-        out.left("bbs.ini: " + printable(error),
-                 "mend it by hand (orvbbs init writes a missing one)");
+        out.byhand("bbs.ini: " + printable(error),
+                   "mend it by hand (orvbbs init writes a missing one)");
     checklanguage(dir, out);
     // Modes first: mending a base opens its files for writing, which
     // tightens them without a word.
@@ -420,20 +453,33 @@ int check(const std::string& dir, bool repair, std::string& report) {
     checkareas(dir, ini, out);
     checkkept(dir, ini, out);
     checkpasswords(dir, out);
+    checkduefile(dir, out);
 
-    std::size_t mended = 0;
+    std::size_t mended = 0, byhand = 0;
     for (const Finding& f : out.list()) {
         report += f.what;
-        if (repair) report += (f.repaired ? "; repaired: " : "; not repaired: ") + f.how;
+        if (repair)
+            report += (f.repaired ? "; repaired: " : "; not repaired: ") + f.how;
+        else if (f.byhand)
+            report += "; " + f.how;
         report += '\n';
         if (f.repaired) ++mended;
+        if (f.byhand) ++byhand;
     }
     const std::size_t found = out.list().size();
     if (found == 0) {
         report += "nothing wrong\n";
     } else if (!repair) {
-        report += std::to_string(found) + (found == 1 ? " problem" : " problems") +
-                  "; orvbbs check --repair mends what it can\n";
+        // --repair is offered only for what it can mend.
+        report += std::to_string(found) + (found == 1 ? " problem" : " problems");
+        if (byhand == found)
+            report += found == 1 ? "; orvbbs check --repair cannot mend it\n"
+                                 : "; orvbbs check --repair cannot mend them\n";
+        else if (byhand == 0)
+            report += "; orvbbs check --repair mends what it can\n";
+        else
+            report +=
+                "; orvbbs check --repair mends " + std::to_string(found - byhand) + " of them\n";
     } else {
         report += std::to_string(found) + (found == 1 ? " problem, " : " problems, ") +
                   std::to_string(mended) + " repaired\n";

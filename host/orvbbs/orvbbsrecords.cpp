@@ -180,18 +180,12 @@ std::string describeuser(const User& u, std::uint32_t number) {
 }
 
 std::string userline(const User& u, std::uint32_t number) {
-    // The name is padded by the characters the terminal shows, not by bytes:
-    // a CP437 letter shown as its glyph takes two or three bytes of UTF-8.
-    std::string name = printable(text::fieldtext(u.name));
-    std::size_t shown = 0;
-    for (char c : name)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++shown;
-    if (shown < 36) name.append(36 - shown, ' ');
-    char head[16], tail[64];
-    std::snprintf(head, sizeof head, "%5u  ", unsigned{number});
-    std::snprintf(tail, sizeof tail, " %5u %6u  %s", unsigned{u.level}, unsigned{u.timescalled},
-                  datetext(u.lastcalldate).c_str());
-    return head + name + tail;
+    // The name comes last: a name of any length (up to the field's 71
+    // characters) leaves the columns before it where they are.
+    char head[64];
+    std::snprintf(head, sizeof head, "%5u  %5u %6u  %s  ", unsigned{number}, unsigned{u.level},
+                  unsigned{u.timescalled}, datetext(u.lastcalldate).c_str());
+    return head + printable(text::fieldtext(u.name));
 }
 
 std::string describemessage(const jam::Message& m) {

@@ -68,17 +68,26 @@ int init(const std::string& dir) {
     return 0;
 }
 
+namespace {
+
+// "1 message", "2 messages".
+std::string counted(std::size_t n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+} // namespace
+
 int users(const std::string& dir) {
     UserBase ub;
     std::string error;
     if (!trustedbbsdir(dir, &error)) return fail(error);
     if (!ub.open(joinpath(dir, "users.dat"), &error)) return fail(error);
-    std::printf("%5s  %-36s %5s %6s  %s\n", "#", "Name", "Level", "Calls", "Last call");
+    std::printf("%5s  %5s %6s  %-9s %s\n", "#", "Level", "Calls", "Last call", "Name");
     User u;
     std::uint32_t i = 0;
     for (; ub.fetch(i, u); ++i)
         std::printf("%s\n", userline(u, i).c_str());
-    std::printf("%u users\n", unsigned{i});
+    std::printf("%s\n", counted(i, "user").c_str());
     return 0;
 }
 
@@ -124,9 +133,10 @@ int mail(const std::string& dir, int area) {
             continue;
         }
         if (damaged.empty())
-            std::printf("%zu messages\n\n", msgs.size());
+            std::printf("%s\n\n", counted(msgs.size(), "message").c_str());
         else
-            std::printf("%zu messages, %zu damaged\n\n", msgs.size(), damaged.size());
+            std::printf("%s, %zu damaged\n\n", counted(msgs.size(), "message").c_str(),
+                        damaged.size());
         auto bad = damaged.begin();
         for (const auto& m : msgs) {
             for (; bad != damaged.end() && bad->number < m.number; ++bad)

@@ -128,6 +128,20 @@ struct TimeOfDay {
 };
 TimeOfDay hosttime();
 
+// What the run came to, told by the door as it happens, for the one line
+// the host writes to the sysop log at the end of every run. The host itself
+// knows a hang-up, the idle limit, the end of the caller's time and which
+// fields of the record the run changed; the door tells what only it knows.
+inline constexpr int runnote_nolanguage = 0x01;     // orvanel.lng missing or unreadable
+inline constexpr int runnote_declinedansi = 0x02;   // no to the switch to ANSI
+inline constexpr int runnote_dobpassed = 0x04;      // the birth-date check: the right date
+inline constexpr int runnote_dobfailed = 0x08;      // a wrong date: downgraded
+inline constexpr int runnote_dobleft = 0x10;        // left with the check on the screen
+inline constexpr int runnote_interviewed = 0x20;    // the interview ran to its goodbye
+inline constexpr int runnote_nothingmissing = 0x40; // the record lacked nothing
+inline constexpr int runnote_infoscreen = 0x80;     // the information screen ran to its end
+void noterun(int note);
+
 // Files and the record, written so that nothing is lost. Every write of the
 // door goes through these; each is nonzero when it did its work.
 //

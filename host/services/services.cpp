@@ -16,6 +16,7 @@ namespace host {
 
 namespace {
 Session* current = nullptr;
+int notes = 0;
 
 // A door run without a session has no caller to talk to.
 Session& session() {
@@ -29,6 +30,13 @@ void setsession(Session* s) {
 }
 Session* currentsession() {
     return current;
+}
+
+int runnotes() {
+    return notes;
+}
+void clearrunnotes() {
+    notes = 0;
 }
 
 } // namespace host
@@ -90,6 +98,10 @@ Date hosttoday() {
 }
 TimeOfDay hosttime() {
     return session().timeofday();
+}
+
+void noterun(int note) {
+    host::notes |= note;
 }
 
 int saveuser() {

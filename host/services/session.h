@@ -37,4 +37,9 @@ class Session {
 void setsession(Session* s);
 Session* currentsession();
 
+// The notes the door gave this run (noterun, runnote_*), for the host's
+// log line at its end; cleared before each run.
+int runnotes();
+void clearrunnotes();
+
 } // namespace host

@@ -143,6 +143,16 @@ void TerminalSession::finish() noexcept {
     follow(false);
     encoder_.release();
     flush();
+    // A caller the run leaves for the idle limit or the end of their time
+    // is told why, on the line below the door's screen (plain ASCII, the
+    // same in every charset).
+    const char* why = ended_ == End::Idle     ? "No key for too long: the door ends here.\r\n"
+                      : ended_ == End::TimeUp ? "Your time is up: the door ends here.\r\n"
+                                              : nullptr;
+    if (why != nullptr) {
+        before_ += why;
+        flush();
+    }
 }
 
 void TerminalSession::end(End why) {

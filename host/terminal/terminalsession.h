@@ -126,7 +126,8 @@ class TerminalSession : public Session {
     // Sends what is still buffered; quietly drops it when the caller is gone.
     void flush() noexcept;
     // The end of the run: the terminal gets its default colours back and the
-    // cursor goes to the start of the line below the door's cursor.
+    // cursor goes to the start of the line below the door's cursor; a run
+    // ended for the idle limit or time up says so there in one line.
     void finish() noexcept;
     // Why the session ended the run, if it did.
     End ended() const { return ended_; }

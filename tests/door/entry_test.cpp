@@ -2,6 +2,7 @@
 // flows in both run modes.
 #include "field.h"
 #include "runfixture.h"
+#include "session.h"
 
 #include <chrono>
 #include <cstring>
@@ -324,6 +325,86 @@ TEST_F(EntryTest, HangingUpEndsTheRunWithZero) {
     EXPECT_TRUE(s.hungup);
     EXPECT_EQ(curuser->address[0], 0);
     EXPECT_TRUE(s.posts.empty());
+}
+
+// What the door tells the host of each way a run goes, for the sysop log's
+// line at its end.
+TEST_F(EntryTest, TheDoorTellsTheHostWhatTheRunCameTo) {
+    struct Case {
+        const char* what;
+        bool languagefile;
+        std::function<void(User&)> record;
+        std::function<void(SnapSession&)> script;
+        std::vector<std::string> args;
+        int notes;
+    };
+    auto keep = [](User&) {};
+    auto dobdue = [](User& u) {
+        complete(u);
+        u.dateformat = 2;
+        u.timescalled = 4;
+    };
+    const Case cases[] = {
+        {"no language file",
+         false,
+         keep,
+         [](SnapSession& s) { s.enter(); },
+         {"N"},
+         runnote_nolanguage},
+        {"declined ANSI",
+         true,
+         [](User& u) { u.flags = 0; },
+         [](SnapSession& s) { s.no(); },
+         {"N"},
+         runnote_declinedansi},
+        {"nothing missing", true, complete, [](SnapSession&) {}, {"N"}, runnote_nothingmissing},
+        {"extra answers asked",
+         true,
+         [](User& u) {
+             complete(u);
+             text::setfield(u.extraanswers, "");
+         },
+         [](SnapSession& s) { s.line("Files").line("A friend"); },
+         {"N"},
+         runnote_interviewed},
+        {"information screen",
+         true,
+         complete,
+         [](SnapSession& s) { s.enter(); },
+         {"I"},
+         runnote_infoscreen},
+        {"birth date right",
+         true,
+         dobdue,
+         [](SnapSession& s) { s.line("05/03/67").yes().enter(); },
+         {"N"},
+         runnote_dobpassed | runnote_nothingmissing},
+        {"birth date wrong",
+         true,
+         dobdue,
+         [](SnapSession& s) { s.line("06/03/67").yes().enter(); },
+         {"N"},
+         runnote_dobfailed | runnote_nothingmissing},
+        {"left during the check", true, dobdue, [](SnapSession&) {}, {"N"}, runnote_dobleft},
+        {"hung up in the interview", true, keep, [](SnapSession&) {}, {"N"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(bbs / "orvanel.lng");
+        std::filesystem::remove(bbs / "ORVANEL.DOB");
+        if (c.languagefile) language();
+        caller = host::makeuser("New Caller");
+        caller.flags = userflag_ansi;
+        caller.dateformat = 2;
+        caller.level = 10;
+        c.record(caller);
+        install();
+        s.script.clear();
+        c.script(s);
+        clearrunnotes();
+        EXPECT_EQ(run(c.args), 0);
+        EXPECT_EQ(runnotes(), c.notes);
+    }
 }
 
 } // namespace

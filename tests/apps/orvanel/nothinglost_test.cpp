@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -211,7 +213,11 @@ TEST_F(NothingLost, ACleanRunStoresBeforeItReports) {
     EXPECT_TRUE(posted(s));
     EXPECT_NE(s.reportfile.find("Street 7"), std::string::npos);
     EXPECT_TRUE(s.unsent.empty());
-    EXPECT_EQ(s.log, "");
+    // Nothing was kept: the log holds only the run's own line.
+    EXPECT_EQ(std::count(s.log.begin(), s.log.end(), '\n'), 1) << s.log;
+    EXPECT_NE(s.log.find(": mode N: interview completed, asked birth date, address,"),
+              std::string::npos)
+        << s.log;
     EXPECT_FALSE(s.pending);
 }
 

@@ -845,7 +845,7 @@ TEST_F(OrvanelRun, AFailureToStartIsShownToTheCallerAndLogged) {
     EXPECT_EQ(finish(c), 1);
     const std::string log = readfile(t.path("orvanel.log"));
     EXPECT_NE(log.find("Jane Doe"), std::string::npos) << log;
-    EXPECT_NE(log.find("cannot start: no users.dat in"), std::string::npos) << log;
+    EXPECT_NE(log.find("could not start: no users.dat in"), std::string::npos) << log;
 }
 
 TEST_F(OrvanelRun, TheCallsUnderABbsBringTheBirthDateCheckEveryFifthCall) {

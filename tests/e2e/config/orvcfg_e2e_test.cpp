@@ -6,6 +6,8 @@
 #include "tempdir.h"
 #include "tmux.h"
 
+#include "casetable.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -550,17 +552,27 @@ TEST_F(OrvcfgCommandLine, HelpTellsTheExitStatusAndLeavesTheFileAlone) {
 }
 
 TEST_F(OrvcfgCommandLine, AnUnknownArgumentIsRefusedAndLeavesTheFileAlone) {
-    std::string out;
-    EXPECT_EQ(run("extra", out), 2);
-    EXPECT_NE(out.find("takes no arguments"), std::string::npos) << out;
-    EXPECT_EQ(file(), content);
+    // A directory given is where the sysop means to be: the way there.
+    fs::create_directory(fs::path(dir) / "demo");
+    const TestCase<std::string, std::string> cases[] = {
+        {"extra", "orvcfg: takes no arguments: extra\norvcfg edits orvanel.lng in the current "
+                  "directory (try orvcfg --help)\n"},
+        {"demo", "orvcfg: takes no arguments: demo\norvcfg edits orvanel.lng in the current "
+                 "directory; cd there first: cd demo && orvcfg\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(run(c.input, out), 2) << c.input;
+        expectcase(out, c);
+        EXPECT_EQ(file(), content);
+    }
 }
 
 TEST_F(OrvcfgCommandLine, WithoutATerminalItEndsAndLeavesTheFileAlone) {
     std::string out;
     // A new session has no controlling terminal.
     EXPECT_EQ(run("< /dev/null", out), 1);
-    EXPECT_NE(out.find("terminal"), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("orvcfg: needs a terminal, and cannot open /dev/tty: ", 0), 0u) << out;
     EXPECT_EQ(file(), content);
 }
 

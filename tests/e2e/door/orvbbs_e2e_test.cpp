@@ -84,7 +84,7 @@ TEST_F(Orvbbs, TheSysopSeesRecordsAndMessagesButNoPassword) {
     Outcome users = run("users " + shquote(bbs));
     ASSERT_EQ(users.status, 0) << users.out;
     EXPECT_NE(users.out.find("Anna Smith"), std::string::npos) << users.out;
-    EXPECT_NE(users.out.find("1 users"), std::string::npos) << users.out;
+    EXPECT_NE(users.out.find("1 user\n"), std::string::npos) << users.out;
 
     Outcome user = run("user " + shquote(bbs) + " 'anna smith'");
     ASSERT_EQ(user.status, 0) << user.out;
@@ -97,7 +97,7 @@ TEST_F(Orvbbs, TheSysopSeesRecordsAndMessagesButNoPassword) {
     Outcome mail = run("mail " + shquote(bbs) + " 1");
     ASSERT_EQ(mail.status, 0) << mail.out;
     for (const char* line :
-         {"1 messages\n", "#1  From: ORVANEL  To: Sysop\n", "Subject: New-User Answers\n",
+         {"1 message\n", "#1  From: ORVANEL  To: Sysop\n", "Subject: New-User Answers\n",
           "Attributes: LOCAL PRIVATE TYPELOCAL\n", "Name         : Anna Smith\n",
           "ORVANEL 1.59\xC3\x9Fg"}) // the CP437 sharp s of the door's name, as its glyph
         EXPECT_NE(mail.out.find(line), std::string::npos) << line << " in\n" << mail.out;

@@ -224,16 +224,15 @@ TEST(OrvbbsShow, EveryFieldOnItsOwnLineAndThePasswordHidden) {
               std::string::npos);
 }
 
-TEST(OrvbbsShow, UserLinesLineUpWhateverTheLettersOfTheName) {
+TEST(OrvbbsShow, UserLinesLineUpWhateverTheLettersOrTheLengthOfTheName) {
     User plain = makeuser("Anna Smith");
     User accented = makeuser("J\x81rgen M\x81ller"); // u umlauts, shown as glyphs
-    plain.level = accented.level = 10;
-    const std::string a = userline(plain, 1), b = userline(accented, 2);
-    EXPECT_EQ(a, "    1  Anna Smith                              10      0  00-00-00");
-    EXPECT_NE(b.find("J\xC3\xBCrgen M\xC3\xBCller"), std::string::npos) << b;
-    // The same columns: two bytes more for the two glyphs.
-    EXPECT_EQ(b.size(), a.size() + 2);
-    EXPECT_EQ(b.substr(b.size() - 24), a.substr(a.size() - 24));
+    User longest = makeuser(std::string(71, 'L'));   // the whole name field
+    plain.level = accented.level = longest.level = 10;
+    const std::string a = userline(plain, 1), b = userline(accented, 2), c = userline(longest, 3);
+    EXPECT_EQ(a, "    1     10      0  00-00-00  Anna Smith");
+    EXPECT_EQ(b, "    2     10      0  00-00-00  J\xC3\xBCrgen M\xC3\xBCller");
+    EXPECT_EQ(c, "    3     10      0  00-00-00  " + std::string(71, 'L'));
 }
 
 TEST(OrvbbsShow, MessageHeaderAndTextLines) {

@@ -256,6 +256,35 @@ TEST_F(CheckDir, WhatCannotBeRepairedLeavesStatusOne) {
     EXPECT_TRUE(fs::is_directory(t.path("bbs/orvanel.lng")));
 }
 
+TEST_F(CheckDir, AnOrvanelDobTheDoorCannotReadIsReportedAndRepairIsNotOffered) {
+    // One the door can read, of the earlier appended kind and large: fine.
+    std::string old;
+    for (int i = 0; i < 40000; ++i)
+        old += "due Caller " + std::to_string(i) + "\r\ndone Caller " + std::to_string(i) + "\r\n";
+    t.write("bbs/ORVANEL.DOB", old);
+    EXPECT_EQ(run(false), std::make_pair(0, std::string("nothing wrong\n")));
+
+    fs::remove(t.path("bbs/ORVANEL.DOB"));
+    fs::create_directory(t.path("bbs/ORVANEL.DOB"));
+    const std::string line =
+        "ORVANEL.DOB: cannot be read: not a regular file; callers who left the birth-date check "
+        "are not checked again";
+    auto [status, report] = run(false);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(report, line + "; let the BBS's user read and write it, or remove it\n"
+                             "1 problem; orvbbs check --repair cannot mend it\n");
+    // With something --repair does mend, it is offered for that.
+    t.write("bbs/orvanel.lng", "");
+    std::tie(status, report) = run(false);
+    EXPECT_NE(report.find("2 problems; orvbbs check --repair mends 1 of them\n"), std::string::npos)
+        << report;
+    std::tie(status, report) = run(true);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(report.find(line + "; not repaired: "), std::string::npos) << report;
+    EXPECT_NE(report.find("2 problems, 1 repaired\n"), std::string::npos) << report;
+    EXPECT_TRUE(fs::is_directory(t.path("bbs/ORVANEL.DOB")));
+}
+
 TEST_F(CheckDir, ModesAreJudgedByTheBbsSetting) {
     // The sysop reads through the group: bbs.ini says 0640.
     std::string ini = t.read("bbs/bbs.ini");

@@ -248,6 +248,49 @@ TEST_F(TerminalTest, TheCallersTimeIsEnforcedAfterABell) {
     EXPECT_EQ(std::count(link.output.begin(), link.output.end(), '\a'), 1);
 }
 
+// The caller whom the run leaves for the idle limit or time up reads why,
+// in one line after the door's screen; other ends add nothing.
+TEST_F(TerminalTest, TheIdleLimitAndTimeUpAreSaidInOneLineAtTheEnd) {
+    struct Case {
+        const char* what;
+        std::uint32_t idlems;
+        std::int64_t timeleftms;
+        bool hangup;
+        TerminalSession::End end;
+        std::string last; // what the output ends with
+    };
+    const Case cases[] = {
+        {"idle", 300000, -1, false, TerminalSession::End::Idle,
+         "\r\nNo key for too long: the door ends here.\r\n"},
+        {"time up", 0, 600000, false, TerminalSession::End::TimeUp,
+         "\r\nYour time is up: the door ends here.\r\n"},
+        {"hang-up", 300000, -1, true, TerminalSession::End::Hangup, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptLink l;
+        if (c.hangup)
+            l.hangup();
+        else
+            l.silence().silence().silence();
+        TerminalOptions o;
+        o.idlems = c.idlems;
+        o.timeleftms = c.timeleftms;
+        TerminalSession s(l, store, o);
+        EXPECT_THROW(s.pickkey("Q"), EarlyExit);
+        EXPECT_EQ(s.ended(), c.end);
+        const std::string before = l.output;
+        s.finish();
+        const std::string added = l.output.substr(before.size());
+        if (c.last.empty()) {
+            EXPECT_EQ(added.find("the door ends here"), std::string::npos) << added;
+        } else {
+            ASSERT_GE(added.size(), c.last.size());
+            EXPECT_EQ(added.substr(added.size() - c.last.size()), c.last);
+        }
+    }
+}
+
 TEST_F(TerminalTest, TheCallersTimeEndsAWaitEarlierThanTheIdleLimit) {
     options.idlems = 300000;
     options.timeleftms = 60000;

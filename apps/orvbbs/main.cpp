@@ -27,7 +27,7 @@ const char* const usagetext =
 const char* const commandstext =
     "\n"
     "  init    create a BBS directory (kept if it exists)\n"
-    "  call    log NAME on, run the door with ARG (N or I) on this terminal, log off\n"
+    "  call    log NAME on, run the door with N or I on this terminal, log off\n"
     "  serve   take telnet callers, one node each (--inetd: the one on standard input)\n"
     "  users   list the user base\n"
     "  user    every field of one record\n"
@@ -84,10 +84,8 @@ int main(int argc, char** argv) {
         // the name (call refuses a bad one), then the door's argument.
         host::DoorMode mode{};
         std::string error;
-        if (host::orvbbs::badname(a[at + 1]).empty() && !host::doormode(doorargs, mode, &error)) {
-            std::fprintf(stderr, "orvbbs: %s\n", error.c_str());
-            return usage();
-        }
+        if (host::orvbbs::badname(a[at + 1]).empty() && !host::doormode(doorargs, mode, &error))
+            return usage(error);
         return host::orvbbs::call(a[at], a[at + 1], doorargs, ascii);
     }
     if (cmd == "serve") {

@@ -76,7 +76,7 @@ TEST(OrvbbsMessages, HelpSaysWhatEachCommandDoes) {
     EXPECT_EQ(s.status, 0);
     for (const char* line :
          {"usage: orvbbs init DIR\n", "  init    create a BBS directory (kept if it exists)\n",
-          "  call    log NAME on, run the door with ARG (N or I) on this terminal, log off\n",
+          "  call    log NAME on, run the door with N or I on this terminal, log off\n",
           "  serve   take telnet callers, one node each", "  users   list the user base\n",
           "  user    every field of one record\n", "  mail    the messages of a message area\n",
           "  check   report what crashes or earlier versions left; --repair mends what it can\n"})

@@ -5,21 +5,17 @@
 // ENiGMA½'s user base and the report in the sysop's private mail; a failed
 // birth-date check takes the group away and warns the sysop there; a lock
 // ENiGMA½ holds costs the BBS's side of the run, not the run.
-#include "argv.h"
 #include "bbsdir.h"
 #include "bbsini.h"
-#include "childwait.h"
 #include "enigmafixture.h"
 #include "field.h"
 #include "newcaller.h"
+#include "stdiodoor.h"
 #include "tempdir.h"
 #include "userbase.h"
-#include "vtscreen.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace host;
 
@@ -32,10 +28,7 @@ namespace {
 class EnigmaRun : public ::testing::Test {
   protected:
     TempDir t;
-    pid_t pid = -1;
-    int fd = -1;
-    std::string seen;
-    VtScreen screen{VtScreen::Bytes::cp437};
+    StdioDoor door;
 
     void SetUp() override {
         User sysop{};
@@ -50,9 +43,6 @@ class EnigmaRun : public ::testing::Test {
         sql("UPDATE user_property SET prop_value = '' WHERE user_id = 4 AND prop_name = "
             "'location'; DELETE FROM user_property WHERE user_id = 4 AND prop_name = "
             "'birthdate'");
-    }
-    void TearDown() override {
-        if (fd >= 0) ::close(fd);
     }
     std::string userdb() const { return t.path("enigma/db/user.sqlite3"); }
     std::string msgdb() const { return t.path("enigma/db/message.sqlite3"); }
@@ -75,34 +65,12 @@ class EnigmaRun : public ::testing::Test {
     // The door as ENiGMA½'s io: stdio entry runs it: the caller on its
     // standard input and output, the drop file naming user 4.
     void start(const std::string& arg) {
-        int sv[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(sv[0]);
-            ::dup2(sv[1], 0);
-            ::dup2(sv[1], 1);
-            ::close(sv[1]);
-            ::setenv("TZ", "UTC", 1);
-            Argv argv({ORVANEL_BINARY, "-d", t.path("bbs"), "-D", t.path("door32.sys"), arg});
-            ::execv(ORVANEL_BINARY, argv.argv());
-            ::_exit(127);
-        }
-        ::close(sv[1]);
-        fd = sv[0];
-        seen.clear();
+        ASSERT_TRUE(door.start(
+            {ORVANEL_BINARY, "-d", t.path("bbs"), "-D", t.path("door32.sys"), arg}, {"TZ=UTC"}));
     }
-    bool waitfor(const std::string& text) { return screen.readuntil(fd, text, seen); }
-    void send(const std::string& keys) {
-        ASSERT_EQ(::send(fd, keys.data(), keys.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(keys.size()));
-    }
-    int finish() {
-        ::close(fd);
-        fd = -1;
-        return childwait::waitexit(pid);
-    }
+    bool waitfor(const std::string& text) { return door.waitfor(text); }
+    void send(const std::string& keys) { ASSERT_TRUE(door.send(keys)); }
+    int finish() { return door.finish(); }
 
     // The interview of a new caller, without what ENiGMA½ holds (sex) and
     // the password, which is ENiGMA½'s.
@@ -112,13 +80,13 @@ class EnigmaRun : public ::testing::Test {
             if (prompt == "What is your password?" || prompt == "Please enter again" ||
                 prompt == "Are you male or female?")
                 continue;
-            ASSERT_TRUE(waitfor(prompt)) << prompt << "\n" << seen;
+            ASSERT_TRUE(waitfor(prompt)) << prompt << "\n" << door.seen();
             send(keys);
         }
-        ASSERT_TRUE(waitfor("Thank you for answering!")) << seen;
+        ASSERT_TRUE(waitfor("Thank you for answering!")) << door.seen();
         EXPECT_EQ(finish(), 0);
-        EXPECT_EQ(seen.find("What is your password?"), std::string::npos);
-        EXPECT_EQ(seen.find("Are you male or female?"), std::string::npos);
+        EXPECT_EQ(door.seen().find("What is your password?"), std::string::npos);
+        EXPECT_EQ(door.seen().find("Are you male or female?"), std::string::npos);
     }
     std::string log() const { return t.read("bbs/orvanel.log"); }
 };
@@ -181,13 +149,13 @@ TEST_F(EnigmaRun, AFailedBirthDateCheckTakesTheGroupAwayAndWarnsTheSysopThere) {
         ASSERT_TRUE(users.write(1, u));
     }
     start("N");
-    ASSERT_TRUE(waitfor("(DD/MM/YY)")) << seen;
+    ASSERT_TRUE(waitfor("(DD/MM/YY)")) << door.seen();
     send("01/01/50\r");
-    ASSERT_TRUE(waitfor("Are you sure?")) << seen;
+    ASSERT_TRUE(waitfor("Are you sure?")) << door.seen();
     send("Y");
-    ASSERT_TRUE(waitfor("Your date didn't match your record!")) << seen;
+    ASSERT_TRUE(waitfor("Your date didn't match your record!")) << door.seen();
     send("\r");
-    ASSERT_TRUE(waitfor("No missing information found")) << seen;
+    ASSERT_TRUE(waitfor("No missing information found")) << door.seen();
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(groups(), std::vector<std::string>{"users"});
     // The birth date she had stays.
@@ -218,10 +186,8 @@ TEST_F(EnigmaRun, ADropFileNamingSomeoneElseLeavesEnigmaAlone) {
     sql("UPDATE user SET user_name = 'anna' WHERE id = 4; UPDATE user_property SET prop_value "
         "= 'Anna Smit' WHERE user_id = 4 AND prop_name = 'real_name'");
     start("N");
-    ASSERT_TRUE(waitfor("What is your address?")) << seen;
-    ::close(fd);
-    fd = -1;
-    childwait::waitexit(pid);
+    ASSERT_TRUE(waitfor("What is your address?")) << door.seen();
+    door.finish();
     EXPECT_EQ(property("location"), "");
     EXPECT_EQ(groups(), std::vector<std::string>{"users"});
     EXPECT_NE(log().find("ENiGMA\xAB user 4 not read, and not written in this run: user 4 is "

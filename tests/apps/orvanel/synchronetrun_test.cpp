@@ -3,23 +3,20 @@
 // mail base its tools wrote (tests/fixtures/synchronet), with a recording
 // program at smbutil's path. The door's verdict on the level is in
 // DOOR.SYS line 15 when the run ends, where Synchronet reads it back.
-#include "argv.h"
 #include "bbsdir.h"
-#include "childwait.h"
 #include "droptexts.h"
 #include "field.h"
 #include "functies.h"
+#include "stdiodoor.h"
 #include "tempdir.h"
 #include "testsession.h"
 #include "userbase.h"
-#include "vtscreen.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <filesystem>
 #include <sstream>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,39 +80,9 @@ class SynchronetRun : public ::testing::Test {
         return lines;
     }
 
-    struct Call {
-        pid_t pid = -1;
-        int fd = -1;
-        std::string seen;
-        VtScreen screen{VtScreen::Bytes::cp437};
-        bool waitfor(const std::string& text) { return screen.readuntil(fd, text, seen); }
-        void send(const std::string& keys) {
-            ASSERT_EQ(::send(fd, keys.data(), keys.size(), MSG_NOSIGNAL),
-                      static_cast<ssize_t>(keys.size()));
-        }
-    };
     // The door on standard I/O, the caller at the other end.
-    void start(Call& c) {
-        int sv[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        c.pid = ::fork();
-        if (c.pid == 0) {
-            ::close(sv[0]);
-            ::dup2(sv[1], 0);
-            ::dup2(sv[1], 1);
-            ::close(sv[1]);
-            const int none = ::open("/dev/null", O_WRONLY);
-            ::dup2(none, 2);
-            Argv argv({ORVANEL_BINARY, "-d", bbs, "-D", node + "/DOOR.SYS", "--cp437", "N"});
-            ::execv(ORVANEL_BINARY, argv.argv());
-            ::_exit(127);
-        }
-        ::close(sv[1]);
-        c.fd = sv[0];
-    }
-    int finish(Call& c) {
-        ::close(c.fd);
-        return childwait::waitexit(c.pid);
+    void start(StdioDoor& c) {
+        ASSERT_TRUE(c.start({ORVANEL_BINARY, "-d", bbs, "-D", node + "/DOOR.SYS", "--cp437", "N"}));
     }
     std::vector<std::string> lines(const std::string& path) {
         std::istringstream in(readfile(path));
@@ -140,7 +107,7 @@ class SynchronetRun : public ::testing::Test {
 TEST_F(SynchronetRun, ANewCallersLevelIsInDoorSysAfterTheInterviewAndTheReportInTheSysopsMail) {
     auto before = annadoorsys(1);
     const std::string usertab = readfile(sbbs + "/data/user/user.tab");
-    Call c;
+    StdioDoor c;
     start(c);
     // Synchronet's record holds her address, city, zip code, phone, birth
     // date and sex: she is asked only what it lacks.
@@ -149,13 +116,13 @@ TEST_F(SynchronetRun, ANewCallersLevelIsInDoorSysAfterTheInterviewAndTheReportIn
              {"Have you got a BBS yourself?", "N"},
              {"What do you hope to find here?", "Good files\r"},
              {"Where did you get this number?", "A friend\r"}}) {
-        ASSERT_TRUE(c.waitfor(prompt)) << prompt << "\n" << c.seen;
-        c.send(keys);
+        ASSERT_TRUE(c.waitfor(prompt)) << prompt << "\n" << c.seen();
+        ASSERT_TRUE(c.send(keys));
     }
-    ASSERT_TRUE(c.waitfor("Thank you for answering!")) << c.seen;
-    EXPECT_EQ(finish(c), 0);
-    EXPECT_EQ(c.seen.find("What is your address?"), std::string::npos);
-    EXPECT_EQ(c.seen.find("What is your password?"), std::string::npos);
+    ASSERT_TRUE(c.waitfor("Thank you for answering!")) << c.seen();
+    EXPECT_EQ(c.finish(), 0);
+    EXPECT_EQ(c.seen().find("What is your address?"), std::string::npos);
+    EXPECT_EQ(c.seen().find("What is your password?"), std::string::npos);
 
     const User anna = door("Anna de Vries");
     EXPECT_EQ(text::fieldtext(anna.city), "Utrecht"); // from Synchronet's record
@@ -196,13 +163,13 @@ TEST_F(SynchronetRun, AFailedBirthDateCheckLeavesTheDowngradedLevelInDoorSys) {
     }
     // Line 16 counts this call: the fifth, when the check is due.
     auto before = annadoorsys(5);
-    Call c;
+    StdioDoor c;
     start(c);
-    ASSERT_TRUE(c.waitfor("(MM/DD/YY)")) << c.seen;
-    c.send("01/01/71\r"); // Synchronet's record says 03/15/70
-    c.send("Y");
-    ASSERT_TRUE(c.waitfor("The sysop will be warned")) << c.seen;
-    EXPECT_EQ(finish(c), 0); // she hangs up at the wait for ENTER
+    ASSERT_TRUE(c.waitfor("(MM/DD/YY)")) << c.seen();
+    ASSERT_TRUE(c.send("01/01/71\r")); // Synchronet's record says 03/15/70
+    ASSERT_TRUE(c.send("Y"));
+    ASSERT_TRUE(c.waitfor("The sysop will be warned")) << c.seen();
+    EXPECT_EQ(c.finish(), 0); // she hangs up at the wait for ENTER
 
     const User now = door("Anna de Vries");
     EXPECT_EQ(now.level, 10); // the language file's downgrade

@@ -1,5 +1,6 @@
 // orvbbs call: logs a caller on, runs the door for them on this terminal
 // and logs them off; and the steps of a call that orvbbs serve shares.
+#include "callsteps.h"
 #include "fileio.h"
 #include "nodelock.h"
 #include "orvbbs.h"

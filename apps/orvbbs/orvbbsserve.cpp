@@ -10,12 +10,15 @@
 // callers on line (SIGHUP to each caller's group: the door writes the
 // caller's record back, as on any hang-up), waits for them a bounded time
 // and ends with 0.
+#include "callsteps.h"
 #include "fdlink.h"
 #include "field.h"
 #include "fileio.h"
 #include "hangup.h"
 #include "orvbbs.h"
+#include "orvbbslogin.h"
 #include "ownership.h"
+#include "recordtext.h"
 #include "servegate.h"
 #include "terminalsession.h"
 
@@ -89,6 +92,7 @@ struct Context {
     BbsIni ini;
     std::string program;
     DoorCharset charset = DoorCharset::probe; // what the door sends callers
+    Glyphs glyphs = Glyphs::shown;            // how the log shows a caller's name
     Log log;
     LogonTexts texts;
     pid_t listener = 0; // the listening process; 0 under --inetd
@@ -142,7 +146,7 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
     std::string error;
     const std::string at = who(0, peer);
     LogonState state(c.dir, servelimits(c.ini.newcallers));
-    ServeGate gate(c.dir, c.ini.newcallers, peer, state,
+    ServeGate gate(c.dir, c.ini.newcallers, peer, state, c.glyphs,
                    [&](const std::string& l) { c.log.line(l); });
     if (const std::int64_t left = gate.refused(); left > 0) {
         tell(fd, refusedtext);
@@ -179,7 +183,7 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
         }
         s.finish();
     }
-    const std::string name = " \"" + printable(text::fieldtext(in.record.name)) + "\"";
+    const std::string name = " \"" + escaped(text::fieldtext(in.record.name), c.glyphs) + "\"";
     switch (in.end) {
     case Login::End::LoggedOn: break;
     case Login::End::WrongPassword: return at + name + " three wrong passwords, hung up";
@@ -495,10 +499,11 @@ bool parseserve(const std::vector<std::string>& args, ServeOptions& out, std::st
     return true;
 }
 
-int serve(const ServeOptions& o) {
+int serve(const ServeOptions& o, Glyphs glyphs) {
     Context c;
     c.dir = absolutedir(o.dir);
     c.charset = o.charset;
+    c.glyphs = glyphs;
     std::string error;
     if (!trustedbbsdir(c.dir, &error)) return fail(error);
     if (!c.ini.load(c.dir, &error)) return fail(error);

@@ -2,8 +2,6 @@
 
 #include "caller.h"
 
-#include <ctime>
-
 namespace host {
 
 namespace orvbbs {
@@ -52,13 +50,6 @@ std::vector<std::string> doorcommand(const std::string& program, const std::stri
     return argv;
 }
 
-Date datefrom(std::time_t t) {
-    struct tm tm {};
-    ::localtime_r(&t, &tm);
-    return Date{static_cast<std::uint8_t>(tm.tm_mday), static_cast<std::uint8_t>(tm.tm_mon + 1),
-                static_cast<std::uint8_t>(tm.tm_year % 100)};
-}
-
 std::string normalname(std::string_view typed) {
     std::string out;
     bool blank = false;
@@ -86,14 +77,11 @@ std::string badname(std::string_view name) {
     return "";
 }
 
-User newcaller(std::string_view name, const BbsIni& ini, Date today, bool ansi) {
-    // The same record orvanel makes for a caller the BBS names first.
-    return host::newcaller(std::string(name), ini, today, ansi);
-}
-
 std::int64_t logon(UserBase& users, std::string_view name, const BbsIni& ini, Date today, bool ansi,
                    std::string* error) {
-    return users.findorappend(name, newcaller(name, ini, today, ansi), nullptr, error);
+    // A first call makes the same record orvanel makes for a caller the BBS
+    // names first.
+    return users.findorappend(name, newcaller(std::string(name), ini, today, ansi), nullptr, error);
 }
 
 void logoff(User& u, Date today) {

@@ -10,7 +10,6 @@
 #include "userbase.h"
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,18 +82,14 @@ int rundoor(const std::string& program, const std::string& dir, const std::strin
 // with status 0.
 std::string doorfailure(int status, const std::string& program);
 
-// Today as the user record keeps dates.
-Date datefrom(std::time_t t);
-// The record of a caller logging on for the first time.
-User newcaller(std::string_view name, const BbsIni& ini, Date today, bool ansi);
 // A typed name as the user base keeps it: a CP437 no-break space (0xFF)
 // counts as a blank, a run of blanks is one, and there are none at the
 // start or the end.
 std::string normalname(std::string_view typed);
 // Why name cannot be a caller's name, or "" when it can.
 std::string badname(std::string_view name);
-// The record number of the caller called name, a new record (newcaller)
-// for a first call: searched and appended under the user base's append
+// The record number of the caller called name, a new record
+// (host::newcaller, caller.h) for a first call: searched and appended under the user base's append
 // lock, so two first calls of one caller at once make one record. -1 when
 // the base fails, with the reason in *error.
 std::int64_t logon(UserBase& users, std::string_view name, const BbsIni& ini, Date today, bool ansi,

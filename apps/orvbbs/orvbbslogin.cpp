@@ -3,6 +3,7 @@
 // It runs on the terminal session, so the caller's typing goes through the
 // same telnet filter, input decoder and line editor as in the door.
 #include "orvbbslogin.h"
+#include "caller.h"
 #include "callsteps.h"
 #include "field.h"
 #include "functies.h"

@@ -10,6 +10,7 @@
 // callers on line (SIGHUP to each caller's group: the door writes the
 // caller's record back, as on any hang-up), waits for them a bounded time
 // and ends with 0.
+#include "bbsstore.h"
 #include "callsteps.h"
 #include "fdlink.h"
 #include "field.h"
@@ -122,15 +123,8 @@ class LogonStore : public HostStore {
   public:
     int fetchuser(User*, std::int32_t) override { return 0; }
     void postmsgfile(const char*, const char*, const char*, int, int) override {}
-    Date today() override { return datefrom(std::time(nullptr)); }
-    TimeOfDay timeofday() override {
-        std::time_t now = std::time(nullptr);
-        struct tm tm {};
-        ::localtime_r(&now, &tm);
-        return TimeOfDay{static_cast<std::uint8_t>(tm.tm_hour),
-                         static_cast<std::uint8_t>(tm.tm_min),
-                         static_cast<std::uint8_t>(tm.tm_sec)};
-    }
+    Date today() override { return localtoday(); }
+    TimeOfDay timeofday() override { return localtimeofday(); }
     int saveuser(const User&) override { return 0; }
     void keepmessage(const char*, const char*, const char*, int, std::string_view,
                      std::string_view) override {}
@@ -175,7 +169,7 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
     {
         // The session offers the telnet options, once for the connection.
         TerminalSession s(link, store, logonterm);
-        in = login(s, users, c.ini, datefrom(std::time(nullptr)), gate, c.texts);
+        in = login(s, users, c.ini, localtoday(), gate, c.texts);
         ended = s.ended();
         if (ended == TerminalSession::End::TimeUp) {
             s.text("\nThe logon took too long. Goodbye.\n");
@@ -242,7 +236,7 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
     // The call counts however it ended, as for orvbbs call.
     std::string uncounted;
     if (!users.update(
-            in.number, [&](User& r) { logoff(r, datefrom(std::time(nullptr))); }, &error))
+            in.number, [&](User& r) { logoff(r, localtoday()); }, &error))
         uncounted = "; the call is not counted: " + error;
     if (!ending.empty()) {
         ending = "the door failed: " + ending;

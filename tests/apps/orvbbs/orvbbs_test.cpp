@@ -1,3 +1,4 @@
+#include "caller.h"
 #include "callsteps.h"
 #include "checksteps.h"
 #include "orvbbs.h"

@@ -22,7 +22,7 @@
 #include "startfailure.h"
 #include "terminalsession.h"
 #include "userbase.h"
-#include "userpass.h"
+#include "userscan.h"
 #include "utf8tty.h"
 
 #include <chrono>
@@ -164,7 +164,7 @@ struct Run {
     kept::Context where;
     // findrecord
     User caller{};
-    UserPass pass;
+    UserScan scan;
     std::int64_t number = -1;
 
     std::int64_t elapsedms() const {
@@ -321,9 +321,9 @@ bool takenode(Run& r) {
 
 // The caller's record in users.dat (a new caller gets one). The pass that
 // finds it keeps every record's voice phone: the duplicate-phone check is
-// answered from it (BbsStore::usepass).
+// answered from it (BbsStore::usescan).
 bool findrecord(Run& r) {
-    r.number = findcaller(r.users, r.who, r.ini, localtoday(), r.caller, &r.error, &r.pass);
+    r.number = findcaller(r.users, r.who, r.ini, localtoday(), r.caller, &r.error, &r.scan);
     if (r.number < 0) {
         r.fail(r.error);
         return false;
@@ -408,7 +408,7 @@ int runsession(Run& r) {
     const User seeded = caller;
     BbsStore store(r.users, r.ini);
     store.attach(record, r.where, r.nodedir);
-    store.usepass(&r.pass);
+    store.usescan(&r.scan);
     if (outer.bbs) store.usehost(outer.bbs.get(), &outer.caller);
 
     RunEnd end;

@@ -1,4 +1,5 @@
 // orvbbs: the demo BBS and sysop tool.
+#include "callsteps.h"
 #include "doormode.h"
 #include "orvbbs.h"
 #include "utf8tty.h"
@@ -58,7 +59,9 @@ int wrongcount(const std::string& cmd, const std::vector<const char*>& words, st
 int main(int argc, char** argv) {
     // Stored CP437 text is shown as UTF-8 glyphs, except on a terminal
     // whose locale is not UTF-8.
-    host::orvbbs::showglyphs = !::isatty(1) || host::utf8terminal(1);
+    const host::orvbbs::Glyphs glyphs = !::isatty(1) || host::utf8terminal(1)
+                                            ? host::orvbbs::Glyphs::shown
+                                            : host::orvbbs::Glyphs::escaped;
     std::vector<std::string> a(argv + 1, argv + argc);
     if (a.empty()) return usage("missing command");
     const std::string& cmd = a[0];
@@ -94,15 +97,15 @@ int main(int argc, char** argv) {
         if (!host::orvbbs::parseserve({a.begin() + 1, a.end()}, o, &error)) {
             return usage(error);
         }
-        return host::orvbbs::serve(o);
+        return host::orvbbs::serve(o, glyphs);
     }
     if (cmd == "users") {
         if (a.size() != 2) return wrongcount(cmd, {"DIR"}, a.size() - 1);
-        return host::orvbbs::users(a[1]);
+        return host::orvbbs::users(a[1], glyphs);
     }
     if (cmd == "user") {
         if (a.size() != 3) return wrongcount(cmd, {"DIR", "NAME"}, a.size() - 1);
-        return host::orvbbs::user(a[1], a[2]);
+        return host::orvbbs::user(a[1], a[2], glyphs);
     }
     if (cmd == "mail") {
         if (a.size() < 2 || a.size() > 3) return wrongcount(cmd, {"DIR", "[AREA]"}, a.size() - 1);
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
                 return usage("mail: AREA is a number from 1 to 65535, not " + a[2]);
             area = static_cast<int>(v);
         }
-        return host::orvbbs::mail(a[1], area);
+        return host::orvbbs::mail(a[1], area, glyphs);
     }
     if (cmd == "check") {
         if (a.size() < 2 || a.size() > 3)
@@ -131,7 +134,7 @@ int main(int argc, char** argv) {
                 return usage("check: unexpected argument " + a[i]);
         }
         if (dir.empty()) return usage("check: missing DIR");
-        return host::orvbbs::check(dir, repair);
+        return host::orvbbs::check(dir, repair, glyphs);
     }
     return usage("unknown command: " + cmd);
 }

@@ -27,7 +27,7 @@
 #include "tempdir.h"
 #include "testsession.h"
 #include "userbase.h"
-#include "userpass.h"
+#include "userscan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -200,10 +200,10 @@ void BM_CallerPass(benchmark::State& state) {
     UserBase ub;
     if (!ub.open(bbs().users)) state.SkipWithError("cannot open the user base");
     for (auto _ : state) {
-        UserPass pass;
-        pass.run(ub, "Nobody At All");
-        if (pass.count() != n) state.SkipWithError("the pass did not read every record");
-        benchmark::DoNotOptimize(pass.count());
+        UserScan scan;
+        scan.run(ub, "Nobody At All");
+        if (scan.count() != n) state.SkipWithError("the pass did not read every record");
+        benchmark::DoNotOptimize(scan.count());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n * sizeof(User));
 }
@@ -216,11 +216,11 @@ void scan(benchmark::State& state, bool withpass) {
     const BbsIni ini;
     UserBase ub;
     if (!ub.open(bbs().users)) state.SkipWithError("cannot open the user base");
-    UserPass pass;
-    if (withpass) pass.run(ub, "Nobody At All");
+    UserScan scan;
+    if (withpass) scan.run(ub, "Nobody At All");
     for (auto _ : state) {
         BbsStore store(ub, ini);
-        if (withpass) store.usepass(&pass);
+        if (withpass) store.usescan(&scan);
         bool found = false;
         User u;
         std::int32_t i = 0;

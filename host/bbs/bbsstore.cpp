@@ -43,9 +43,9 @@ void BbsStore::log(std::string_view what) {
 int BbsStore::fetchuser(User* buffer, std::int32_t number) {
     if (number < 0 || buffer == nullptr) return 0;
     const auto i = static_cast<std::uint32_t>(number);
-    if (pass_ != nullptr && i < pass_->phones()) {
+    if (scan_ != nullptr && i < scan_->phones()) {
         std::memset(buffer, 0, sizeof(User));
-        std::memcpy(buffer->voicephone, pass_->voicephone(i).data(), sizeof buffer->voicephone);
+        std::memcpy(buffer->voicephone, scan_->voicephone(i).data(), sizeof buffer->voicephone);
         return 1;
     }
     // fetch copies the record once, straight from its chunk, and only when

@@ -11,7 +11,7 @@
 #include "hoststore.h"
 #include "kept.h"
 #include "userbase.h"
-#include "userpass.h"
+#include "userscan.h"
 
 #include <string>
 
@@ -28,7 +28,7 @@ class BbsStore : public HostStore {
     // The kept phones of the pass that found the caller (findcaller): from
     // here on fetchuser answers the records the pass read from them. It must
     // outlive the store's use; null: every record from the file.
-    void usepass(const UserPass* pass) { pass_ = pass; }
+    void usescan(const UserScan* scan) { scan_ = scan; }
     // The BBS that runs the door and the caller as it named them: from here
     // on the door's messages go to the sysop's mailbox there, where it has
     // a route for them (else into the area, as on the demo BBS). Both must
@@ -73,7 +73,7 @@ class BbsStore : public HostStore {
   private:
     UserBase& users_;
     const BbsIni& ini_;
-    const UserPass* pass_ = nullptr;
+    const UserScan* scan_ = nullptr;
     HostBbs* outer_ = nullptr;
     const HostCaller* who_ = nullptr;
     CallerRecord* record_ = nullptr;

@@ -32,10 +32,10 @@ User newcaller(const std::string& name, const BbsIni& ini, Date today, bool ansi
 }
 
 std::int64_t findcaller(UserBase& users, const CallerName& given, const BbsIni& ini, Date today,
-                        User& out, std::string* error, UserPass* pass) {
+                        User& out, std::string* error, UserScan* scan) {
     // A name longer than the record's field is stored cut to it, so it is
     // looked for cut the same way: the next call finds the same record.
-    if (pass) *pass = UserPass{};
+    if (scan) *scan = UserScan{};
     CallerName caller = given;
     for (std::string* n : {&caller.realname, &caller.alias})
         if (n->size() > sizeof(User::name) - 1) n->resize(sizeof(User::name) - 1);
@@ -60,8 +60,8 @@ std::int64_t findcaller(UserBase& users, const CallerName& given, const BbsIni& 
     }
     // Both names in one pass: the real name (name, when there is one),
     // then the alias.
-    UserPass own;
-    UserPass& p = pass ? *pass : own;
+    UserScan own;
+    UserScan& p = scan ? *scan : own;
     p.run(users, name, caller.realname.empty() ? std::string_view{} : caller.alias);
     std::string why, unread;
     for (const std::int64_t i : {p.primary(), p.secondary()}) {

@@ -4,7 +4,7 @@
 #include "bbsini.h"
 #include "host.h"
 #include "userbase.h"
-#include "userpass.h"
+#include "userscan.h"
 
 #include <cstdint>
 #include <string>
@@ -25,14 +25,14 @@ struct CallerName {
 // and level for new callers from bbs.ini, ANSI on when the terminal does it,
 // everything else empty. -1 with the reason in *error when the base fails.
 //
-// The names are looked for in one pass over the file (UserPass), without
+// The names are looked for in one pass over the file (UserScan), without
 // the append lock; a new caller's record is appended under it after a
-// search of only the records added since the pass. When pass is not null
+// search of only the records added since the pass. When scan is not null
 // the pass is left there, with the phones of every record read (under the
 // lock too), for the duplicate-phone check; a caller the record number
 // named leaves it empty, as no pass was made.
 std::int64_t findcaller(UserBase& users, const CallerName& caller, const BbsIni& ini, Date today,
-                        User& out, std::string* error = nullptr, UserPass* pass = nullptr);
+                        User& out, std::string* error = nullptr, UserScan* scan = nullptr);
 
 // A new caller's record.
 User newcaller(const std::string& name, const BbsIni& ini, Date today, bool ansi);

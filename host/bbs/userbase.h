@@ -83,7 +83,7 @@ class UserBase {
     std::int64_t findorappend(std::string_view name, const User& fresh, bool* created = nullptr,
                               std::string* error = nullptr);
     // As findorappend, searching only the records from `from` on: those a
-    // pass made before the lock (UserPass) has not read. Each record the
+    // pass made before the lock (UserScan) has not read. Each record the
     // search reads under the lock is handed to seen, in order from `from`.
     std::int64_t findorappend(std::string_view name, const User& fresh, bool* created,
                               std::string* error, std::uint32_t from,

@@ -10,7 +10,7 @@
 #include "tempdir.h"
 #include "terminalsession.h"
 #include "testsession.h"
-#include "userpass.h"
+#include "userscan.h"
 #include "workstate.h"
 
 #include <gtest/gtest.h>
@@ -184,22 +184,22 @@ User damagedphone(const std::string& name, char digit) {
 TEST_F(BbsStoreTest, RecordsThePassReadComeFromItsPhonesAndLaterOnesFromTheFile) {
     ASSERT_TRUE(users.write(0, withphone("Sysop", "555-0000")));
     ASSERT_TRUE(users.write(1, damagedphone("Jane Doe", '5')));
-    UserPass pass;
-    pass.run(users, "Nobody");
-    ASSERT_EQ(pass.count(), 2u);
+    UserScan scan;
+    scan.run(users, "Nobody");
+    ASSERT_EQ(scan.count(), 2u);
     // Another node appends a caller after the pass.
     UserBase other;
     ASSERT_TRUE(other.open(t.path("users.dat")));
     ASSERT_EQ(other.append(withphone("Later", "030-777")), 2);
 
     BbsStore store(users, ini);
-    store.usepass(&pass);
+    store.usescan(&scan);
     for (std::int32_t i : {0, 1}) {
         User u;
         std::memset(&u, 0xab, sizeof u); // whatever the door's buffer held
         ASSERT_EQ(store.fetchuser(&u, i), 1) << i;
         User want{};
-        std::memcpy(want.voicephone, pass.voicephone(static_cast<std::uint32_t>(i)).data(),
+        std::memcpy(want.voicephone, scan.voicephone(static_cast<std::uint32_t>(i)).data(),
                     sizeof want.voicephone);
         EXPECT_EQ(std::memcmp(&u, &want, sizeof u), 0) << "record " << i;
     }
@@ -210,7 +210,7 @@ TEST_F(BbsStoreTest, RecordsThePassReadComeFromItsPhonesAndLaterOnesFromTheFile)
     EXPECT_EQ(store.fetchuser(&u, 3), 0);
     EXPECT_EQ(store.fetchuser(&u, -1), 0);
     // Without a pass every record is the file's.
-    store.usepass(nullptr);
+    store.usescan(nullptr);
     ASSERT_EQ(store.fetchuser(&u, 1), 1);
     EXPECT_STREQ(u.name, "Jane Doe");
 }
@@ -237,11 +237,11 @@ class DuplicateThroughTheStore : public BbsStoreTest {
 TEST_F(DuplicateThroughTheStore, KeptPhonesAndPhonesAddedSinceThePassAreFound) {
     ASSERT_TRUE(users.write(0, withphone("Sysop", "555-0000")));
     ASSERT_TRUE(users.write(1, damagedphone("Jane Doe", '5')));
-    UserPass pass;
+    UserScan scan;
     User caller{};
     std::string error;
     ASSERT_EQ(findcaller(users, CallerName{"New Person", "", -1, false}, ini, Date{22, 12, 26},
-                         caller, &error, &pass),
+                         caller, &error, &scan),
               2)
         << error;
     UserBase other;
@@ -265,7 +265,7 @@ TEST_F(DuplicateThroughTheStore, KeptPhonesAndPhonesAddedSinceThePassAreFound) {
         door::resetworkstate();
         text::setfield(door::answers.voicephone, c.input);
         BbsStore store(users, ini);
-        store.usepass(&pass);
+        store.usescan(&scan);
         curuser = &caller;
         usercount = doorusercount(users.count());
         ScriptLink link;

@@ -119,8 +119,8 @@ TEST_F(CallerTest, ARecordNumberNoRecordCanHaveNamesNone) {
 
 namespace {
 
-std::string phoneof(const UserPass& p, std::uint32_t i) {
-    return std::string(text::fieldtext(p.voicephone(i).data(), UserPass::phonesize));
+std::string phoneof(const UserScan& p, std::uint32_t i) {
+    return std::string(text::fieldtext(p.voicephone(i).data(), UserScan::phonesize));
 }
 
 } // namespace
@@ -129,31 +129,31 @@ TEST_F(CallerTest, ThePassFindsTheCallerAndKeepsThePhonesUpToThem) {
     for (std::uint32_t i = 0; i < 4; ++i)
         ASSERT_TRUE(users.update(
             i, [i](User& u) { text::setfield(u.voicephone, "555-000" + std::to_string(i)); }));
-    UserPass pass;
+    UserScan scan;
     User u{};
     std::string error;
     // By name: the pass stops at the caller; the records after are left to
     // be read when needed.
     EXPECT_EQ(
-        findcaller(users, CallerName{"someone else", "", -1, false}, ini, today, u, &error, &pass),
+        findcaller(users, CallerName{"someone else", "", -1, false}, ini, today, u, &error, &scan),
         2);
     EXPECT_STREQ(u.name, "Someone Else");
-    ASSERT_EQ(pass.count(), 3u);
+    ASSERT_EQ(scan.count(), 3u);
     for (std::uint32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(phoneof(pass, i), "555-000" + std::to_string(i));
+        EXPECT_EQ(phoneof(scan, i), "555-000" + std::to_string(i));
     // By alias: the whole file is read, for a real name that may come later.
     EXPECT_EQ(
-        findcaller(users, CallerName{"Nobody", "jd", -1, false}, ini, today, u, &error, &pass), 3);
-    EXPECT_EQ(pass.count(), 4u);
+        findcaller(users, CallerName{"Nobody", "jd", -1, false}, ini, today, u, &error, &scan), 3);
+    EXPECT_EQ(scan.count(), 4u);
     // By record number: no pass, and none left from before.
-    EXPECT_EQ(findcaller(users, CallerName{"Jane Doe", "", 1, false}, ini, today, u, &error, &pass),
+    EXPECT_EQ(findcaller(users, CallerName{"Jane Doe", "", 1, false}, ini, today, u, &error, &scan),
               1);
-    EXPECT_EQ(pass.count(), 0u);
+    EXPECT_EQ(scan.count(), 0u);
     // A new caller: every record before the one appended.
     EXPECT_EQ(
-        findcaller(users, CallerName{"New Person", "", -1, false}, ini, today, u, &error, &pass),
+        findcaller(users, CallerName{"New Person", "", -1, false}, ini, today, u, &error, &scan),
         4);
-    EXPECT_EQ(pass.count(), 4u);
+    EXPECT_EQ(scan.count(), 4u);
     EXPECT_EQ(users.count(), 5u);
 }
 
@@ -209,11 +209,11 @@ TEST_F(CallerTest, RecordsAddedBetweenThePassAndTheAppendAreReadUnderTheLock) {
         other.theirs = makeuser(c.theirs);
         text::setfield(other.theirs.voicephone, "555-4444");
         fileio::setlockwaiter(&other);
-        UserPass pass;
+        UserScan scan;
         User u{};
         std::string error;
         const std::int64_t got =
-            findcaller(base, CallerName{"New Person", "", -1, true}, ini, today, u, &error, &pass);
+            findcaller(base, CallerName{"New Person", "", -1, true}, ini, today, u, &error, &scan);
         fileio::setlockwaiter(nullptr);
         ::close(other.fd);
         EXPECT_EQ(other.waits, 1) << c.theirs << ": the append did not wait for the lock";
@@ -221,8 +221,8 @@ TEST_F(CallerTest, RecordsAddedBetweenThePassAndTheAppendAreReadUnderTheLock) {
         EXPECT_STREQ(u.name, "New Person") << c.theirs;
         EXPECT_EQ(base.count(), c.records) << c.theirs;
         // The other node's record was read under the lock, its phone kept.
-        ASSERT_EQ(pass.count(), 5u) << c.theirs;
-        EXPECT_EQ(phoneof(pass, 4), "555-4444") << c.theirs;
+        ASSERT_EQ(scan.count(), 5u) << c.theirs;
+        EXPECT_EQ(phoneof(scan, 4), "555-4444") << c.theirs;
     }
 }
 

@@ -1,5 +1,7 @@
 // orvbbs call: logs a caller on, runs the door for them on this terminal
 // and logs them off; and the steps of a call that orvbbs serve shares.
+#include "bbsstore.h"
+#include "callsteps.h"
 #include "fileio.h"
 #include "nodelock.h"
 #include "orvbbs.h"
@@ -218,7 +220,7 @@ int call(const std::string& dirgiven, const std::string& name, const std::vector
 
     UserBase ub;
     if (!ub.open(joinpath(dir, "users.dat"), &error)) return fail(error);
-    Date today = datefrom(std::time(nullptr));
+    Date today = localtoday();
     const std::int64_t found = logon(ub, name, ini, today, !ascii, &error);
     if (found < 0) return fail(error);
     auto number = static_cast<std::uint32_t>(found);
@@ -251,7 +253,7 @@ int call(const std::string& dirgiven, const std::string& name, const std::vector
 
     // Log off: count the call in the record as the door left it.
     bool counted = ub.update(
-        number, [&](User& r) { logoff(r, datefrom(std::time(nullptr))); }, &error);
+        number, [&](User& r) { logoff(r, localtoday()); }, &error);
     node.lock.release();
     if (!counted) return fail(error);
     // Told to end: the door has ended and the caller is logged off; the

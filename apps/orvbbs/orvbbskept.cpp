@@ -3,10 +3,11 @@
 // directory (kept.h). With repair, pending records are applied and unsent
 // ones sent, each named in the sysop log.
 #include "callerrecord.h"
+#include "callsteps.h"
+#include "checksteps.h"
 #include "fileio.h"
 #include "jambase.h"
 #include "kept.h"
-#include "orvbbs.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,9 @@
 // orvbbs serve without the network: its command line, the DOOR32.SYS of a
 // caller on a socket, the telnet start, and the logon dialogue and the offer
 // of the door's I on a scripted link, read back through libvterm.
+#include "callsteps.h"
 #include "orvbbs.h"
+#include "orvbbslogin.h"
 
 #include "field.h"
 #include "logonguard.h"

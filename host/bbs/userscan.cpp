@@ -1,4 +1,4 @@
-#include "userpass.h"
+#include "userscan.h"
 
 #include "field.h"
 #include "names.h"
@@ -16,7 +16,7 @@ bool named(const User& u, std::string_view name) {
 
 } // namespace
 
-void UserPass::run(UserBase& users, std::string_view primary, std::string_view secondary) {
+void UserScan::run(UserBase& users, std::string_view primary, std::string_view secondary) {
     phones_.clear();
     count_ = 0;
     primary_ = secondary_ = -1;
@@ -33,7 +33,7 @@ void UserPass::run(UserBase& users, std::string_view primary, std::string_view s
     }
 }
 
-void UserPass::keep(const User& u) {
+void UserScan::keep(const User& u) {
     ++count_;
     if (phones_.size() >= phonelimit) return;
     Phone& p = phones_.emplace_back();

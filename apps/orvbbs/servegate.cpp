@@ -11,9 +11,9 @@ LogonLimits servelimits(unsigned newcallers) {
 }
 
 ServeGate::ServeGate(const std::string& dir, unsigned newcallers, const std::string& peer,
-                     LogonState& state, Log log)
+                     LogonState& state, Glyphs glyphs, Log log)
     : dir_(dir), newcallers_(newcallers), peer_(peer), address_(sourceaddress(peer)), state_(state),
-      log_(std::move(log)) {}
+      glyphs_(glyphs), log_(std::move(log)) {}
 
 std::string ServeGate::who() const {
     return "node - " + (peer_.empty() ? std::string("?") : peer_);
@@ -33,7 +33,7 @@ std::uint32_t ServeGate::wrongpassword(std::string_view name) {
             [&](LogonGuard& g, std::int64_t now) { delay = g.failure(address_, now, &refusing); },
             &error))
         log_(who() + " the logon state is not kept: " + error);
-    log_(who() + " \"" + printable(name) + "\" wrong password");
+    log_(who() + " \"" + escaped(name, glyphs_) + "\" wrong password");
     if (refusing)
         log_(who() + " " + address_ + " refused for " + std::to_string(limits.refusal) +
              " s: " + std::to_string(limits.failures) + " wrong passwords within " +

@@ -3,11 +3,13 @@
 // whose counts are off, data files and directories with looser modes than
 // the BBS's, a BBS directory or sysop's file that group or others may
 // change, paths of another user) and, with --repair, mends what it can.
+#include "checksteps.h"
 #include "field.h"
 #include "fileio.h"
 #include "functies.h"
 #include "orvbbs.h"
 #include "ownership.h"
+#include "recordtext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,8 +40,10 @@ struct Finding {
 
 class Findings {
   public:
-    explicit Findings(bool repair) : repair_(repair) {}
+    Findings(bool repair, Glyphs glyphs) : repair_(repair), glyphs_(glyphs) {}
     bool repairing() const { return repair_; }
+    // A path or text of the BBS's in a finding, escaped for the terminal.
+    std::string escaped(std::string_view bytes) const { return orvbbs::escaped(bytes, glyphs_); }
     // Found and (when repairing) mended.
     void mended(std::string what, std::string how) {
         list_.push_back({std::move(what), repair_, repair_ ? std::move(how) : std::string()});
@@ -56,16 +60,17 @@ class Findings {
 
   private:
     bool repair_;
+    Glyphs glyphs_;
     std::vector<Finding> list_;
 };
 
 // path as the report names it: relative to the BBS directory when inside it.
-std::string shown(const std::string& dir, const std::string& path) {
+std::string shown(const std::string& dir, const std::string& path, const Findings& out) {
     std::string prefix = dir;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
-        return printable(path.substr(prefix.size()));
-    return printable(path);
+        return out.escaped(path.substr(prefix.size()));
+    return out.escaped(path);
 }
 
 std::string octal(mode_t m) {
@@ -136,7 +141,7 @@ bool readlanguage(const std::string& path, std::string& bytes, std::string* erro
 
 void checklanguage(const std::string& dir, Findings& out) {
     const std::string path = joinpath(dir, "orvanel.lng");
-    const std::string name = shown(dir, path);
+    const std::string name = shown(dir, path, out);
     std::string bytes, why;
     std::string wrong;
     bool whole = false; // the fields the file holds are kept
@@ -198,14 +203,14 @@ void checkmode(const std::string& dir, const std::string& path, bool isdir, Rule
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return;
     if (isdir != S_ISDIR(st.st_mode)) return;
-    const std::string name = shown(dir, path) + (isdir ? "/" : "");
+    const std::string name = shown(dir, path, out) + (isdir ? "/" : "");
     const uid_t me = ::geteuid();
     const fileio::Untrusted owner =
         fileio::judge(isdir ? fileio::Role::Directory : fileio::Role::DataFile, {st.st_uid, 0}, me);
     if (owner.otherowner)
         out.byhand(name + ": owned by " + fileio::username(st.st_uid) + ", not by " +
                        fileio::username(me) + " who runs orvbbs",
-                   "chown " + fileio::username(me) + " " + printable(path) + " (as root)");
+                   "chown " + fileio::username(me) + " " + out.escaped(path) + " (as root)");
     const mode_t now = st.st_mode & 07777;
     const mode_t loose = rule == Rule::Data ? now & ~want : now & (S_IWGRP | S_IWOTH);
     if (loose == 0) return;
@@ -240,11 +245,11 @@ void checklink(const std::string& dir, const std::string& path, Findings& out) {
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return;
     const uid_t me = ::geteuid();
-    const std::string name = shown(dir, path);
+    const std::string name = shown(dir, path, out);
     if (fileio::judge(fileio::Role::Link, {link.st_uid, 0}, me).otherowner) {
         out.byhand(name + ": a symlink owned by " + fileio::username(link.st_uid) +
                        ", which the door does not follow",
-                   "remove it (rm " + printable(path) + ")");
+                   "remove it (rm " + out.escaped(path) + ")");
         return;
     }
     struct stat target {};
@@ -294,7 +299,7 @@ void checkmodes(const std::string& dir, const BbsIni& ini, Findings& out) {
 void checkarea(const std::string& dir, int number, const std::string& base, Findings& out) {
     // A base that was never posted to is no finding: the first post makes it.
     if (!std::filesystem::exists(base + ".jhr")) return;
-    const std::string name = "area " + std::to_string(number) + " (" + shown(dir, base) + ")";
+    const std::string name = "area " + std::to_string(number) + " (" + shown(dir, base, out) + ")";
     jam::Audit a;
     std::string error;
     std::vector<std::string> wrong;
@@ -347,9 +352,9 @@ void checkareas(const std::string& dir, const BbsIni& ini, Findings& out) {
 void checkkept(const std::string& dir, const BbsIni& ini, Findings& out) {
     for (const KeptFinding& k : keptfindings(dir, ini, out.repairing())) {
         if (k.repaired)
-            out.mended(printable(k.what), k.how);
+            out.mended(out.escaped(k.what), k.how);
         else
-            out.left(printable(k.what), k.how);
+            out.left(out.escaped(k.what), k.how);
     }
 }
 
@@ -403,7 +408,7 @@ void checkpasswords(const std::string& dir, Findings& out) {
          ++i)
         if (text::fieldtext(u.password).empty() && !text::fieldtext(u.name).empty())
             out.byhand("users.dat: record " + std::to_string(i) + " \"" +
-                           printable(text::fieldtext(u.name)) +
+                           out.escaped(text::fieldtext(u.name)) +
                            "\" has no password: it cannot log on through orvbbs serve",
                        "orvbbs call DIR NAME N runs the door, which asks for one");
     ::close(fd);
@@ -414,7 +419,7 @@ void checkpasswords(const std::string& dir, Findings& out) {
 // lets those callers skip the check again.
 void checkduefile(const std::string& dir, Findings& out) {
     const std::string path = joinpath(dir, "ORVANEL.DOB");
-    const std::string name = shown(dir, path);
+    const std::string name = shown(dir, path, out);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return;
     std::string why;
@@ -433,18 +438,18 @@ void checkduefile(const std::string& dir, Findings& out) {
                "let the BBS's user read and write it, or remove it");
 }
 
-int check(const std::string& dir, bool repair, std::string& report) {
+int check(const std::string& dir, bool repair, std::string& report, Glyphs glyphs) {
     report.clear();
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {
-        report = printable(dir) + ": not a directory\n";
+        report = escaped(dir, glyphs) + ": not a directory\n";
         return 1;
     }
-    Findings out(repair);
+    Findings out(repair, glyphs);
     BbsIni ini;
     std::string error;
     if (!ini.load(dir, &error))
-        out.byhand("bbs.ini: " + printable(error),
+        out.byhand("bbs.ini: " + out.escaped(error),
                    "mend it by hand (orvbbs init writes a missing one)");
     checklanguage(dir, out);
     // Modes first: mending a base opens its files for writing, which
@@ -487,14 +492,14 @@ int check(const std::string& dir, bool repair, std::string& report) {
     return mended == found ? 0 : 1;
 }
 
-int check(const std::string& dir, bool repair) {
+int check(const std::string& dir, bool repair, Glyphs glyphs) {
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {
-        std::fprintf(stderr, "orvbbs: %s is not a directory\n", printable(dir).c_str());
+        std::fprintf(stderr, "orvbbs: %s is not a directory\n", escaped(dir, glyphs).c_str());
         return 1;
     }
     std::string report;
-    const int status = check(dir, repair, report);
+    const int status = check(dir, repair, report, glyphs);
     std::fputs(report.c_str(), stdout);
     return status;
 }

@@ -10,12 +10,16 @@
 // callers on line (SIGHUP to each caller's group: the door writes the
 // caller's record back, as on any hang-up), waits for them a bounded time
 // and ends with 0.
+#include "bbsstore.h"
+#include "callsteps.h"
 #include "fdlink.h"
 #include "field.h"
 #include "fileio.h"
 #include "hangup.h"
 #include "orvbbs.h"
+#include "orvbbslogin.h"
 #include "ownership.h"
+#include "recordtext.h"
 #include "servegate.h"
 #include "terminalsession.h"
 
@@ -89,6 +93,7 @@ struct Context {
     BbsIni ini;
     std::string program;
     DoorCharset charset = DoorCharset::probe; // what the door sends callers
+    Glyphs glyphs = Glyphs::shown;            // how the log shows a caller's name
     Log log;
     LogonTexts texts;
     pid_t listener = 0; // the listening process; 0 under --inetd
@@ -118,15 +123,8 @@ class LogonStore : public HostStore {
   public:
     int fetchuser(User*, std::int32_t) override { return 0; }
     void postmsgfile(const char*, const char*, const char*, int, int) override {}
-    Date today() override { return datefrom(std::time(nullptr)); }
-    TimeOfDay timeofday() override {
-        std::time_t now = std::time(nullptr);
-        struct tm tm {};
-        ::localtime_r(&now, &tm);
-        return TimeOfDay{static_cast<std::uint8_t>(tm.tm_hour),
-                         static_cast<std::uint8_t>(tm.tm_min),
-                         static_cast<std::uint8_t>(tm.tm_sec)};
-    }
+    Date today() override { return localtoday(); }
+    TimeOfDay timeofday() override { return localtimeofday(); }
     int saveuser(const User&) override { return 0; }
     void keepmessage(const char*, const char*, const char*, int, std::string_view,
                      std::string_view) override {}
@@ -142,7 +140,7 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
     std::string error;
     const std::string at = who(0, peer);
     LogonState state(c.dir, servelimits(c.ini.newcallers));
-    ServeGate gate(c.dir, c.ini.newcallers, peer, state,
+    ServeGate gate(c.dir, c.ini.newcallers, peer, state, c.glyphs,
                    [&](const std::string& l) { c.log.line(l); });
     if (const std::int64_t left = gate.refused(); left > 0) {
         tell(fd, refusedtext);
@@ -171,7 +169,7 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
     {
         // The session offers the telnet options, once for the connection.
         TerminalSession s(link, store, logonterm);
-        in = login(s, users, c.ini, datefrom(std::time(nullptr)), gate, c.texts);
+        in = login(s, users, c.ini, localtoday(), gate, c.texts);
         ended = s.ended();
         if (ended == TerminalSession::End::TimeUp) {
             s.text("\nThe logon took too long. Goodbye.\n");
@@ -179,7 +177,7 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
         }
         s.finish();
     }
-    const std::string name = " \"" + printable(text::fieldtext(in.record.name)) + "\"";
+    const std::string name = " \"" + escaped(text::fieldtext(in.record.name), c.glyphs) + "\"";
     switch (in.end) {
     case Login::End::LoggedOn: break;
     case Login::End::WrongPassword: return at + name + " three wrong passwords, hung up";
@@ -238,7 +236,7 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
     // The call counts however it ended, as for orvbbs call.
     std::string uncounted;
     if (!users.update(
-            in.number, [&](User& r) { logoff(r, datefrom(std::time(nullptr))); }, &error))
+            in.number, [&](User& r) { logoff(r, localtoday()); }, &error))
         uncounted = "; the call is not counted: " + error;
     if (!ending.empty()) {
         ending = "the door failed: " + ending;
@@ -495,10 +493,11 @@ bool parseserve(const std::vector<std::string>& args, ServeOptions& out, std::st
     return true;
 }
 
-int serve(const ServeOptions& o) {
+int serve(const ServeOptions& o, Glyphs glyphs) {
     Context c;
     c.dir = absolutedir(o.dir);
     c.charset = o.charset;
+    c.glyphs = glyphs;
     std::string error;
     if (!trustedbbsdir(c.dir, &error)) return fail(error);
     if (!c.ini.load(c.dir, &error)) return fail(error);

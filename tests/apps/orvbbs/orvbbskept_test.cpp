@@ -1,6 +1,8 @@
 // orvbbs check's part for what earlier runs kept: pending caller records
 // are shown, and applied with repair; unsent messages and report blocks are
 // shown, and sent with repair, each where it belongs.
+#include "callsteps.h"
+#include "checksteps.h"
 #include "orvbbs.h"
 
 #include "bbsini.h"
@@ -131,7 +133,8 @@ class KeptRepairFaults : public KeptCheck {
     // before it sends) everything is sent, once.
     void expectsentonce(const std::string& where) {
         std::string report;
-        EXPECT_EQ(orvbbs::check(dir, true, report), 0) << where << ":\n" << report;
+        EXPECT_EQ(orvbbs::check(dir, true, report, orvbbs::Glyphs::shown), 0) << where << ":\n"
+                                                                              << report;
         const Sent s = sent();
         EXPECT_EQ(s.messages, 1) << where;
         EXPECT_EQ(s.blocks, 1) << where;

@@ -2,10 +2,12 @@
 // the logon (name, new caller, password) and the offer of the door's I.
 // It runs on the terminal session, so the caller's typing goes through the
 // same telnet filter, input decoder and line editor as in the door.
+#include "orvbbslogin.h"
+#include "caller.h"
+#include "callsteps.h"
 #include "field.h"
 #include "functies.h"
 #include "names.h"
-#include "orvbbs.h"
 #include "terminalsession.h"
 
 #include <algorithm>

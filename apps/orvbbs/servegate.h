@@ -5,7 +5,8 @@
 #pragma once
 
 #include "logonstate.h"
-#include "orvbbs.h"
+#include "orvbbslogin.h"
+#include "recordtext.h"
 
 #include <functional>
 #include <string>
@@ -18,9 +19,10 @@ class ServeGate : public LogonGate {
   public:
     using Log = std::function<void(const std::string&)>;
     // peer: as the log names the caller ("1.2.3.4:5678"); its source
-    // address is what the guard counts by.
+    // address is what the guard counts by. glyphs: how the log shows a
+    // name typed.
     ServeGate(const std::string& dir, unsigned newcallers, const std::string& peer,
-              LogonState& state, Log log);
+              LogonState& state, Glyphs glyphs, Log log);
 
     // Seconds the caller's address is still refused; 0 when it is not.
     std::int64_t refused() const;
@@ -37,6 +39,7 @@ class ServeGate : public LogonGate {
     unsigned newcallers_;
     std::string peer_, address_;
     LogonState& state_;
+    Glyphs glyphs_;
     Log log_;
     OnlineLock online_;
     bool failed_ = false; // this call typed a wrong password

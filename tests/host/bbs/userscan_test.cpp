@@ -1,6 +1,6 @@
-// The caller's pass over users.dat: the phones it keeps are the file's,
+// The caller's scan of users.dat: the phones it keeps are the file's,
 // byte for byte, and it finds and stops as findcaller needs.
-#include "userpass.h"
+#include "userscan.h"
 
 #include "field.h"
 #include "generatedusers.h"
@@ -21,7 +21,7 @@ using namespace host;
 
 namespace {
 
-struct UserPassTest : ::testing::Test {
+struct UserScanTest : ::testing::Test {
     TempDir tmp;
     std::string file = tmp.path("users.dat");
     UserBase users;
@@ -35,13 +35,13 @@ struct UserPassTest : ::testing::Test {
     }
 };
 
-std::string phoneof(const UserPass& p, std::uint32_t i) {
-    return std::string(p.voicephone(i).data(), UserPass::phonesize);
+std::string phoneof(const UserScan& p, std::uint32_t i) {
+    return std::string(p.voicephone(i).data(), UserScan::phonesize);
 }
 
 } // namespace
 
-TEST_F(UserPassTest, KeepsEveryRecordsPhoneFieldAsTheFileHoldsIt) {
+TEST_F(UserScanTest, KeepsEveryRecordsPhoneFieldAsTheFileHoldsIt) {
     // More than two of the reader's chunks, and odd fields among them.
     const std::uint32_t n = UserBase::chunkrecords * 2 + 7;
     ASSERT_TRUE(growusers(file, n));
@@ -60,7 +60,7 @@ TEST_F(UserPassTest, KeepsEveryRecordsPhoneFieldAsTheFileHoldsIt) {
         out << std::string(300, '9');
     }
 
-    UserPass p;
+    UserScan p;
     p.run(users, "Nobody", "Nobody Else");
     EXPECT_EQ(p.primary(), -1);
     EXPECT_EQ(p.secondary(), -1);
@@ -69,14 +69,14 @@ TEST_F(UserPassTest, KeepsEveryRecordsPhoneFieldAsTheFileHoldsIt) {
     for (std::uint32_t i = 0; i < n; ++i)
         ASSERT_EQ(phoneof(p, i),
                   raw.substr(std::size_t{i} * sizeof(User) + offsetof(User, voicephone),
-                             UserPass::phonesize))
+                             UserScan::phonesize))
             << "record " << i;
     EXPECT_EQ(phoneof(p, 5), std::string(16, '7'));
     EXPECT_EQ(phoneof(p, 1), std::string("555-1000001", 11) + std::string(5, '\0'));
     EXPECT_EQ(phoneof(p, n - 1), std::string(16, '\0'));
 }
 
-TEST_F(UserPassTest, FindsTheFirstOfEachNameAndStopsAfterThePrimary) {
+TEST_F(UserScanTest, FindsTheFirstOfEachNameAndStopsAfterThePrimary) {
     add({"Sysop", "Jane Doe", "JD", "", "Jane Doe", "Bert"});
     struct Case {
         const char *primary, *secondary;
@@ -91,7 +91,7 @@ TEST_F(UserPassTest, FindsTheFirstOfEachNameAndStopsAfterThePrimary) {
         {"Jane", "Jane Doe ", -1, -1, 6}, // whole names only
     };
     for (const auto& c : cases) {
-        UserPass p;
+        UserScan p;
         p.run(users, c.primary, c.secondary);
         EXPECT_EQ(p.primary(), c.wantprimary) << c.primary;
         EXPECT_EQ(p.secondary(), c.wantsecondary) << c.primary << " / " << c.secondary;
@@ -99,9 +99,9 @@ TEST_F(UserPassTest, FindsTheFirstOfEachNameAndStopsAfterThePrimary) {
     }
 }
 
-TEST_F(UserPassTest, ARunForgetsTheLastAndKeepTakesTheNextRecord) {
+TEST_F(UserScanTest, ARunForgetsTheLastAndKeepTakesTheNextRecord) {
     ASSERT_TRUE(growusers(file, 3));
-    UserPass p;
+    UserScan p;
     p.run(users, "Caller 1");
     EXPECT_EQ(p.primary(), 1);
     EXPECT_EQ(p.count(), 2u);
@@ -116,7 +116,7 @@ TEST_F(UserPassTest, ARunForgetsTheLastAndKeepTakesTheNextRecord) {
     EXPECT_EQ(phoneof(p, 2).substr(0, 12), std::string("555-1000002", 12));
 }
 
-TEST_F(UserPassTest, PhonesAreKeptOnlyForTheRecordsTheDoorCounts) {
+TEST_F(UserScanTest, PhonesAreKeptOnlyForTheRecordsTheDoorCounts) {
     // A sparse base past the door's 16-bit count, one named record at the end.
     constexpr std::uint32_t records = 70000;
     std::filesystem::resize_file(file, std::uint64_t{records} * sizeof(User));
@@ -125,15 +125,15 @@ TEST_F(UserPassTest, PhonesAreKeptOnlyForTheRecordsTheDoorCounts) {
     ASSERT_TRUE(users.write(0, first));
     User edge = makeuser("Edge");
     text::setfield(edge.voicephone, "030-65534");
-    ASSERT_TRUE(users.write(UserPass::phonelimit - 1, edge));
-    UserPass p;
+    ASSERT_TRUE(users.write(UserScan::phonelimit - 1, edge));
+    UserScan p;
     p.run(users, "Nobody");
     EXPECT_EQ(p.count(), records);
-    EXPECT_EQ(p.phones(), UserPass::phonelimit);
+    EXPECT_EQ(p.phones(), UserScan::phonelimit);
     EXPECT_EQ(phoneof(p, 0).substr(0, 5), "030-1");
-    EXPECT_EQ(phoneof(p, UserPass::phonelimit - 1).substr(0, 9), "030-65534");
+    EXPECT_EQ(phoneof(p, UserScan::phonelimit - 1).substr(0, 9), "030-65534");
     // A record added after the pass is counted; its phone is past the limit.
     p.keep(makeuser("Later"));
     EXPECT_EQ(p.count(), records + 1);
-    EXPECT_EQ(p.phones(), UserPass::phonelimit);
+    EXPECT_EQ(p.phones(), UserScan::phonelimit);
 }

@@ -1,4 +1,8 @@
+#include "caller.h"
+#include "callsteps.h"
+#include "checksteps.h"
 #include "orvbbs.h"
+#include "recordtext.h"
 
 #include "casetable.h"
 #include "childwait.h"
@@ -150,11 +154,11 @@ TEST(OrvbbsCaller, NamesThatCannotBeStored) {
 }
 
 TEST(OrvbbsShow, UnprintableBytesAreEscaped) {
-    EXPECT_EQ(printable("plain text"), "plain text");
-    EXPECT_EQ(printable("\x1b[2J"), "\\x1b[2J");
-    EXPECT_EQ(printable(std::string("a\0b", 3)), "a\\x00b");
-    EXPECT_EQ(printable("back\\slash"), "back\\\\slash");
-    EXPECT_EQ(printable("\x7f"), "\\x7f");
+    EXPECT_EQ(escaped("plain text", Glyphs::shown), "plain text");
+    EXPECT_EQ(escaped("\x1b[2J", Glyphs::shown), "\\x1b[2J");
+    EXPECT_EQ(escaped(std::string("a\0b", 3), Glyphs::shown), "a\\x00b");
+    EXPECT_EQ(escaped("back\\slash", Glyphs::shown), "back\\\\slash");
+    EXPECT_EQ(escaped("\x7f", Glyphs::shown), "\\x7f");
 }
 
 TEST(OrvbbsShow, Cp437BytesShowAsTheirGlyphs) {
@@ -165,12 +169,10 @@ TEST(OrvbbsShow, Cp437BytesShowAsTheirGlyphs) {
         {"\xc9\xcd\xbb", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97"}, // frame
         {"\xff", "\xc2\xa0"}};                                    // no-break space
     for (const auto& c : cases)
-        expectcase(printable(c.input), c);
+        expectcase(escaped(c.input, Glyphs::shown), c);
     // For a terminal that is not UTF-8 they stay escaped.
-    showglyphs = false;
-    EXPECT_EQ(printable("1.59\xe1g"), "1.59\\xe1g");
-    EXPECT_EQ(printable("\xc9\x1b"), "\\xc9\\x1b");
-    showglyphs = true;
+    EXPECT_EQ(escaped("1.59\xe1g", Glyphs::escaped), "1.59\\xe1g");
+    EXPECT_EQ(escaped("\xc9\x1b", Glyphs::escaped), "\\xc9\\x1b");
 }
 
 TEST(OrvbbsShow, NoByteReachesTheTerminalAsAControl) {
@@ -178,7 +180,7 @@ TEST(OrvbbsShow, NoByteReachesTheTerminalAsAControl) {
     // UTF-8 form of a C1 control (U+0080-U+009F), so nothing a caller typed
     // can move the sysop's cursor or change the terminal.
     for (unsigned b = 0; b < 256; ++b) {
-        std::string out = printable(std::string(1, static_cast<char>(b)));
+        std::string out = escaped(std::string(1, static_cast<char>(b)), Glyphs::shown);
         ASSERT_FALSE(out.empty()) << b;
         for (std::size_t i = 0; i < out.size(); ++i) {
             auto c = static_cast<unsigned char>(out[i]);
@@ -190,13 +192,11 @@ TEST(OrvbbsShow, NoByteReachesTheTerminalAsAControl) {
         }
     }
     // Without glyphs every byte sent is printable ASCII.
-    showglyphs = false;
     for (unsigned b = 0; b < 256; ++b)
-        for (char ch : printable(std::string(1, static_cast<char>(b)))) {
+        for (char ch : escaped(std::string(1, static_cast<char>(b)), Glyphs::escaped)) {
             auto c = static_cast<unsigned char>(ch);
             EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << b;
         }
-    showglyphs = true;
 }
 
 TEST(OrvbbsShow, EveryFieldOnItsOwnLineAndThePasswordHidden) {
@@ -210,7 +210,7 @@ TEST(OrvbbsShow, EveryFieldOnItsOwnLineAndThePasswordHidden) {
     u.flags = 0x200a;
     u.timescalled = 7;
     text::setfield(u.bbsdetails, "The Board\x1b");
-    std::string text = describeuser(u, 3);
+    std::string text = describeuser(u, 3, Glyphs::shown);
     EXPECT_EQ(text.find("SECRET"), std::string::npos);
     for (const char* want :
          {"record: 3\n", "name: Anna Smith\n", "password: (set)\n", "level: 20\n",
@@ -220,7 +220,8 @@ TEST(OrvbbsShow, EveryFieldOnItsOwnLineAndThePasswordHidden) {
         EXPECT_NE(text.find(want), std::string::npos) << want;
     EXPECT_EQ(lines(text, "\n").size(), 23u);
     text::setfield(u.password, "");
-    EXPECT_NE(describeuser(u, 3).find("password: (empty: cannot log on through orvbbs serve)\n"),
+    EXPECT_NE(describeuser(u, 3, Glyphs::shown)
+                  .find("password: (empty: cannot log on through orvbbs serve)\n"),
               std::string::npos);
 }
 
@@ -229,7 +230,9 @@ TEST(OrvbbsShow, UserLinesLineUpWhateverTheLettersOrTheLengthOfTheName) {
     User accented = makeuser("J\x81rgen M\x81ller"); // u umlauts, shown as glyphs
     User longest = makeuser(std::string(71, 'L'));   // the whole name field
     plain.level = accented.level = longest.level = 10;
-    const std::string a = userline(plain, 1), b = userline(accented, 2), c = userline(longest, 3);
+    const std::string a = userline(plain, 1, Glyphs::shown),
+                      b = userline(accented, 2, Glyphs::shown),
+                      c = userline(longest, 3, Glyphs::shown);
     EXPECT_EQ(a, "    1     10      0  00-00-00  Anna Smith");
     EXPECT_EQ(b, "    2     10      0  00-00-00  J\xC3\xBCrgen M\xC3\xBCller");
     EXPECT_EQ(c, "    3     10      0  00-00-00  " + std::string(71, 'L'));
@@ -244,7 +247,7 @@ TEST(OrvbbsShow, MessageHeaderAndTextLines) {
     m.datewritten = 1000000000; // 2001-09-09 01:46:40 on the poster's clock
     m.attribute = jam::attr_local | jam::attr_typelocal | jam::attr_private;
     m.text = "First\rSecond\r\rLast";
-    std::string text = describemessage(m);
+    std::string text = describemessage(m, Glyphs::shown);
     EXPECT_EQ(text, "#2  From: Anna Smith  To: Sysop\n"
                     "Subject: New-User Answers\n"
                     "Date: 2001-09-09 01:46:40\n"
@@ -278,7 +281,7 @@ struct MailDir : ::testing::Test {
     // orvbbs mail's status and what it wrote to stdout.
     std::pair<int, std::string> mailout(int area = 0) {
         ::testing::internal::CaptureStdout();
-        const int status = mail(dir, area);
+        const int status = mail(dir, area, Glyphs::shown);
         return {status, ::testing::internal::GetCapturedStdout()};
     }
 };
@@ -382,8 +385,8 @@ TEST(OrvbbsInit, ADirectoryGroupOrOthersMayWriteIsRefused) {
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     // The other commands refuse it too.
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(users(dir), 1);
-    EXPECT_EQ(mail(dir, 0), 1);
+    EXPECT_EQ(users(dir, Glyphs::shown), 1);
+    EXPECT_EQ(mail(dir, 0, Glyphs::shown), 1);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("is writable by group and others"),
               std::string::npos);
 }

@@ -1,5 +1,7 @@
 // orvbbs check: what earlier versions or crashes left in a BBS directory is
 // reported without a change, and mended with --repair.
+#include "callsteps.h"
+#include "checksteps.h"
 #include "field.h"
 #include "fileio.h"
 #include "filemode.h"
@@ -87,7 +89,7 @@ struct BbsDir {
     }
     std::pair<int, std::string> run(bool repair) {
         std::string report;
-        const int status = check(dir, repair, report);
+        const int status = check(dir, repair, report, Glyphs::shown);
         return {status, report};
     }
 };
@@ -420,7 +422,7 @@ TEST_F(CheckDir, WhatAnotherUserOwnsIsReportedAndLeftAlone) {
     ::chmod(t.path("bbs/msgbase").c_str(), 0711);
     const auto out = otheruser::asnobody([&] {
         std::string r;
-        check(dir, true, r);
+        check(dir, true, r, Glyphs::shown);
         return r;
     });
     for (const std::string& line : {dir +

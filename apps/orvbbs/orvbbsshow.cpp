@@ -1,8 +1,10 @@
 // orvbbs init, users, user and mail.
+#include "callsteps.h"
 #include "fileio.h"
 #include "functies.h"
 #include "orvbbs.h"
 #include "ownership.h"
+#include "recordtext.h"
 #include "userbase.h"
 
 #include <cerrno>
@@ -77,7 +79,7 @@ std::string counted(std::size_t n, const char* thing) {
 
 } // namespace
 
-int users(const std::string& dir) {
+int users(const std::string& dir, Glyphs glyphs) {
     UserBase ub;
     std::string error;
     if (!trustedbbsdir(dir, &error)) return fail(error);
@@ -86,12 +88,12 @@ int users(const std::string& dir) {
     User u;
     std::uint32_t i = 0;
     for (; ub.fetch(i, u); ++i)
-        std::printf("%s\n", userline(u, i).c_str());
+        std::printf("%s\n", userline(u, i, glyphs).c_str());
     std::printf("%s\n", counted(i, "user").c_str());
     return 0;
 }
 
-int user(const std::string& dir, const std::string& name) {
+int user(const std::string& dir, const std::string& name, Glyphs glyphs) {
     UserBase ub;
     std::string error;
     if (!trustedbbsdir(dir, &error)) return fail(error);
@@ -99,16 +101,12 @@ int user(const std::string& dir, const std::string& name) {
     std::int64_t i = ub.findbyname(name);
     User u;
     if (i < 0 || !ub.read(static_cast<std::uint32_t>(i), u))
-        return fail("no user named \"" + printable(name) + "\"");
-    std::fputs(describeuser(u, static_cast<std::uint32_t>(i)).c_str(), stdout);
+        return fail("no user named \"" + escaped(name, glyphs) + "\"");
+    std::fputs(describeuser(u, static_cast<std::uint32_t>(i), glyphs).c_str(), stdout);
     return 0;
 }
 
-std::string damagedline(const jam::Damage& d) {
-    return "message " + std::to_string(d.number) + ": damaged (" + printable(d.why) + ")";
-}
-
-int mail(const std::string& dir, int area) {
+int mail(const std::string& dir, int area, Glyphs glyphs) {
     BbsIni ini;
     std::string error;
     if (!trustedbbsdir(dir, &error)) return fail(error);
@@ -118,7 +116,7 @@ int mail(const std::string& dir, int area) {
     int status = 0;
     for (const auto& [number, base] : ini.areas) {
         if (area != 0 && number != area) continue;
-        std::printf("Area %d (%s)\n", number, printable(base).c_str());
+        std::printf("Area %d (%s)\n", number, escaped(base, glyphs).c_str());
         jam::BaseHeader hdr;
         std::vector<jam::Message> msgs;
         std::vector<jam::Damage> damaged;
@@ -140,11 +138,11 @@ int mail(const std::string& dir, int area) {
         auto bad = damaged.begin();
         for (const auto& m : msgs) {
             for (; bad != damaged.end() && bad->number < m.number; ++bad)
-                std::printf("%s\n\n", damagedline(*bad).c_str());
-            std::printf("%s\n", describemessage(m).c_str());
+                std::printf("%s\n\n", damagedline(*bad, glyphs).c_str());
+            std::printf("%s\n", describemessage(m, glyphs).c_str());
         }
         for (; bad != damaged.end(); ++bad)
-            std::printf("%s\n\n", damagedline(*bad).c_str());
+            std::printf("%s\n\n", damagedline(*bad, glyphs).c_str());
     }
     return status;
 }

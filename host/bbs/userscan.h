@@ -1,11 +1,11 @@
-// The one pass over users.dat that a run makes to find its caller by name.
+// The one scan of users.dat that a run makes to find its caller by name.
 //
 // It is made without the append lock and keeps, besides what it found, the
 // voice phone of each record it read up to the door's count of 65535
 // records (doorusercount): 16 bytes a record, not the record, so its memory
 // stays flat however large the user base grows.
 // The door's duplicate-phone check is answered from those (BbsStore), so a
-// new caller's run reads the file once: the pass, then under the append
+// new caller's run reads the file once: the scan, then under the append
 // lock only the records added since (UserBase::findorappend from count()),
 // and at the check only the records added after that.
 #pragma once
@@ -20,7 +20,7 @@
 
 namespace host {
 
-class UserPass {
+class UserScan {
   public:
     static constexpr std::size_t phonesize = sizeof(User::voicephone);
     // The records whose phones are kept: as many as the door's duplicate
@@ -35,7 +35,7 @@ class UserPass {
     // record named primary, as no later record changes what it finds, else
     // at the end of the file; a read that fails ends it as the end does, and
     // the records after it are read when they are needed, as those from
-    // count() on are. A pass made before is forgotten.
+    // count() on are. A scan made before is forgotten.
     void run(UserBase& users, std::string_view primary, std::string_view secondary = {});
 
     // The first record named primary, secondary; -1: none among those read.
@@ -49,8 +49,8 @@ class UserPass {
     // Record i's voice phone field (i below phones()) byte for byte as the
     // file held it: all 16 bytes, with no terminator promised.
     const Phone& voicephone(std::uint32_t i) const { return phones_[i]; }
-    // Takes u as record count(), read after the pass (under the append
-    // lock): counted, and its phone kept as the pass's are.
+    // Takes u as record count(), read after the scan (under the append
+    // lock): counted, and its phone kept as the scan's are.
     void keep(const User& u);
 
   private:

@@ -389,6 +389,20 @@ TEST_F(InfoTest, PasswordRequestPostsOneLineToTheSysop) {
     EXPECT_EQ(s.clears, 2);
 }
 
+TEST_F(InfoTest, APasswordTheBbsKeepsIsAskedOfTheSysopWhateverTheOption) {
+    lng.passwmsg[0] = 'N'; // the direct change, were the password the door's
+    start();
+    passwordbybbs = true;
+    s.key('4').line("Please reset my password").enter();
+    infoscreen();
+    passwordbybbs = false;
+    ASSERT_TRUE(s.script.empty()) << s.scripterror;
+    ASSERT_EQ(s.posts.size(), 1u);
+    EXPECT_EQ(s.posts[0].subject, "Change Password");
+    EXPECT_EQ(s.posts[0].body, "Please reset my password");
+    EXPECT_EQ(std::memcmp(&before, curuser, sizeof(User)), 0);
+}
+
 class AttrSession : public SnapSession {
   public:
     std::vector<std::uint8_t> boxattrs;

@@ -197,3 +197,17 @@ TEST_F(DoorTest, StartUpTextsComeFromTheLanguageFileAsTheyStand) {
 }
 
 } // namespace
+
+// A BBS that keeps the password itself: an empty one in the door's record is
+// no missing answer, and nothing else changes.
+TEST_F(DoorTest, APasswordTheBbsKeepsIsNeverMissing) {
+    caller = complete();
+    caller.password[0] = 0;
+    install();
+    passwordbybbs = true;
+    missinginfo();
+    passwordbybbs = false;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(*flags[i], present) << flagnames[i];
+    EXPECT_EQ(record_complete, 1);
+}

@@ -137,33 +137,36 @@ std::string toutf8(std::string_view cp437) {
     return out;
 }
 
+std::optional<Utf8Lead> utf8lead(unsigned char b) {
+    if (b >= 0xC2 && b <= 0xDF) return Utf8Lead{1, char32_t{b} & 0x1F, 0x80, 0xBF};
+    if (b >= 0xE0 && b <= 0xEF)
+        return Utf8Lead{2, char32_t{b} & 0x0F, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80),
+                        static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF)};
+    if (b >= 0xF0 && b <= 0xF4)
+        return Utf8Lead{3, char32_t{b} & 0x07, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
+                        static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF)};
+    return std::nullopt;
+}
+
 std::string fromutf8(std::string_view utf8) {
     std::string out;
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto b = static_cast<unsigned char>(utf8[i]);
-        // The sequence's length and the range of its second byte (RFC 3629):
-        // no overlong forms, no surrogates, nothing past U+10FFFF.
         int need = 0;
         unsigned char lo = 0x80, hi = 0xBF;
         char32_t u = b;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-            u = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            u = b & 0x0F;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            u = b & 0x07;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        } else if (b >= 0x80) {
-            out += '?';
-            ++i;
-            continue;
+        if (b >= 0x80) {
+            const std::optional<Utf8Lead> lead = utf8lead(b);
+            if (!lead) {
+                out += '?';
+                ++i;
+                continue;
+            }
+            need = lead->need;
+            u = lead->code;
+            lo = lead->lo;
+            hi = lead->hi;
         }
         std::size_t j = i + 1;
         bool whole = true;

@@ -30,6 +30,19 @@ std::optional<unsigned char> glyphbyte(char32_t u);
 // of the control bytes and characters CP437 lacks have none.
 std::optional<unsigned char> typedbyte(char32_t u);
 
+// What a UTF-8 lead byte starts (RFC 3629): the continuation bytes it
+// needs, the bits of the code point it carries, and the range its first
+// continuation byte may take, which keeps out overlong forms, surrogates
+// and code points past U+10FFFF (the others take 0x80 to 0xBF). None for a
+// byte that starts no sequence: ASCII, a continuation byte, 0xC0, 0xC1 and
+// 0xF5 on.
+struct Utf8Lead {
+    int need;
+    char32_t code;
+    unsigned char lo, hi;
+};
+std::optional<Utf8Lead> utf8lead(unsigned char b);
+
 // Appends the UTF-8 form of code point u.
 void appendutf8(std::string& out, char32_t u);
 // Appends the UTF-8 form of the glyph of byte b.

@@ -59,24 +59,12 @@ void InputDecoder::ground(unsigned char b, std::vector<Key>& out) {
     if (b < 0x80 || charset_ == Charset::cp437) return out.push_back(Key{Key::Char, b});
     // A UTF-8 lead byte. The range allowed for the next byte keeps out
     // overlong forms, surrogates and code points above U+10FFFF.
-    lo_ = 0x80;
-    hi_ = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        need_ = 1;
-        code_ = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need_ = 2;
-        code_ = b & 0x0F;
-        if (b == 0xE0) lo_ = 0xA0;
-        if (b == 0xED) hi_ = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need_ = 3;
-        code_ = b & 0x07;
-        if (b == 0xF0) lo_ = 0x90;
-        if (b == 0xF4) hi_ = 0x8F;
-    } else {
-        return out.push_back(Key{Key::Refused});
-    }
+    const std::optional<text::Utf8Lead> lead = text::utf8lead(b);
+    if (!lead) return out.push_back(Key{Key::Refused});
+    need_ = lead->need;
+    code_ = lead->code;
+    lo_ = lead->lo;
+    hi_ = lead->hi;
     state_ = State::Utf8;
     length_ = 1;
 }

@@ -155,6 +155,31 @@ TEST(Cp437, Utf8TextBecomesWhatARecordMayHold) {
     }
 }
 
+TEST(Cp437, Utf8LeadBytesSayTheirLengthAndTheRangeOfTheNextByte) {
+    // {byte, need, code bits, lo, hi}; need 0: no lead byte.
+    const struct {
+        unsigned b;
+        int need;
+        char32_t code;
+        unsigned lo, hi;
+    } cases[] = {
+        {0x41, 0, 0, 0, 0},          {0x80, 0, 0, 0, 0},          {0xBF, 0, 0, 0, 0},
+        {0xC0, 0, 0, 0, 0},          {0xC1, 0, 0, 0, 0},          {0xC2, 1, 0x02, 0x80, 0xBF},
+        {0xDF, 1, 0x1F, 0x80, 0xBF}, {0xE0, 2, 0x00, 0xA0, 0xBF}, {0xE1, 2, 0x01, 0x80, 0xBF},
+        {0xED, 2, 0x0D, 0x80, 0x9F}, {0xEF, 2, 0x0F, 0x80, 0xBF}, {0xF0, 3, 0x00, 0x90, 0xBF},
+        {0xF4, 3, 0x04, 0x80, 0x8F}, {0xF5, 0, 0, 0, 0},          {0xFF, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto lead = text::utf8lead(static_cast<unsigned char>(c.b));
+        ASSERT_EQ(lead.has_value(), c.need != 0) << c.b;
+        if (!lead) continue;
+        EXPECT_EQ(lead->need, c.need) << c.b;
+        EXPECT_EQ(lead->code, c.code) << c.b;
+        EXPECT_EQ(lead->lo, c.lo) << c.b;
+        EXPECT_EQ(lead->hi, c.hi) << c.b;
+    }
+}
+
 TEST(Cp437, GlyphsAsUtf8) {
     struct Case {
         unsigned char b;

@@ -101,6 +101,60 @@ std::string drain(int fd, std::chrono::milliseconds limit) {
     return s;
 }
 
+Ran run(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+        std::chrono::milliseconds limit) {
+    Ran r;
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return r;
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return r;
+    }
+    std::vector<std::string> all{path};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        const int none = ::open("/dev/null", O_RDONLY);
+        ::dup2(none, 0);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    const auto end = clock::now() + limit;
+    int fds[2] = {out[0], err[0]};
+    std::string* into[2] = {&r.out, &r.err};
+    char buf[4096];
+    while (pid > 0 && (fds[0] >= 0 || fds[1] >= 0)) {
+        pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+        const int ready = ::poll(p, 2, msuntil(end));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i] < 0 || p[i].revents == 0) continue;
+            const ssize_t n = ::read(fds[i], buf, sizeof buf);
+            if (n > 0) {
+                into[i]->append(buf, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i]);
+                fds[i] = -1;
+            }
+        }
+    }
+    for (int fd : fds)
+        if (fd >= 0) ::close(fd);
+    r.status = pid > 0 ? waitexit(pid, msleft(end)) : -1;
+    return r;
+}
+
 Program::~Program() {
     if (pid_ > 0) reap(pid_, true);
     if (fd_ >= 0) ::close(fd_);

@@ -40,6 +40,18 @@ bool waitgone(pid_t pid, std::chrono::milliseconds limit = defaultlimit);
 // Reads fd until end of file or until limit has passed, then closes it.
 std::string drain(int fd, std::chrono::milliseconds limit = defaultlimit);
 
+// A program run to its end: its status (as waitexit), and what it wrote to
+// standard output and to standard error, apart.
+struct Ran {
+    int status = -1;
+    std::string out, err;
+};
+// Runs path with args (argv[0] is path) in directory cwd (empty: this one),
+// its standard input at its end, both outputs read as they come (neither
+// pipe fills), at most limit.
+Ran run(const std::string& path, const std::vector<std::string>& args, const std::string& cwd = "",
+        std::chrono::milliseconds limit = defaultlimit);
+
 // A program run as a child whose output the test reads as it comes: a
 // server's log, say. Its standard output and standard error go to one pipe
 // (standard output to another descriptor when told), its standard input

@@ -47,10 +47,7 @@ using namespace host;
 
 namespace {
 
-struct Result {
-    int status = -1; // exit status, or -1 when killed
-    std::string out, err;
-};
+using Result = childwait::Ran;
 
 class OrvanelRun : public ::testing::Test {
   protected:
@@ -64,26 +61,8 @@ class OrvanelRun : public ::testing::Test {
 
     // Runs orvanel with args in directory cwd (empty: this one); stdout and
     // stderr captured, stdin at its end.
-    static Result runplain(std::vector<std::string> args, const std::string& cwd = "") {
-        int out[2], err[2];
-        EXPECT_EQ(::pipe(out), 0);
-        EXPECT_EQ(::pipe(err), 0);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            ::dup2(err[1], 2);
-            const int none = ::open("/dev/null", O_RDONLY);
-            ::dup2(none, 0);
-            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-            exec(args);
-        }
-        ::close(out[1]);
-        ::close(err[1]);
-        Result r;
-        r.out = drain(out[0]);
-        r.err = drain(err[0]);
-        r.status = waitfor(pid);
-        return r;
+    static Result runplain(const std::vector<std::string>& args, const std::string& cwd = "") {
+        return childwait::run(ORVANEL_BINARY, args, cwd);
     }
 
     [[noreturn]] static void exec(std::vector<std::string> args) {

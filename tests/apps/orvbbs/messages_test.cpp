@@ -1,6 +1,5 @@
 // What orvbbs and orvanel say when they cannot do what they were asked,
 // through the real programs: each says what failed and why.
-#include "argv.h"
 #include "bbsdir.h"
 #include "casetable.h"
 #include "childwait.h"
@@ -10,40 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-struct Said {
-    int status = -1;
-    std::string out, err;
-};
+using Said = childwait::Ran;
 
 // Runs program with args, standard input at its end; its output and errors.
 Said runprogram(const char* program, const std::vector<std::string>& args) {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        const int none = ::open("/dev/null", O_RDONLY);
-        ::dup2(none, 0);
-        std::vector<std::string> all{program};
-        all.insert(all.end(), args.begin(), args.end());
-        Argv argv(std::move(all));
-        ::execv(program, argv.argv());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    Said s;
-    s.out = childwait::drain(out[0]);
-    s.err = childwait::drain(err[0]);
-    s.status = childwait::waitexit(pid);
-    return s;
+    return childwait::run(program, args);
 }
 
 TEST(OrvbbsMessages, AWrongCommandLineSaysWhatIsWrongBeforeTheUsage) {

@@ -152,8 +152,10 @@ TEST_F(Guides, WwivChainOnStandardIO) {
     EXPECT_EQ(setting(chain, "F) Launch From"), "BBS Root Directory");
     EXPECT_EQ(setting(chain, "C) ACS"), "user.sl >= 10");
     const std::string filename = setting(chain, "B) Filename");
-    // WWIV's chain editor keeps at most 79 characters of the line.
-    EXPECT_LE(filename.size(), 79u) << filename;
+    // WWIV's chain editor keeps at most 79 characters of the line, as the
+    // guide writes it (this test's own paths are longer or shorter).
+    const std::string asguided = setting(guide::block("wwiv"), "B) Filename");
+    EXPECT_LE(asguided.size(), 79u) << asguided;
     // The line goes through a shell: it passes nothing the caller chose.
     EXPECT_EQ(filename.find("%U"), std::string::npos) << filename;
 

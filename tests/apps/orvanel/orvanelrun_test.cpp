@@ -17,6 +17,7 @@
 #include "netaddress.h"
 #include "newcaller.h"
 #include "orvanelrun.h"
+#include "pseudoterminal.h"
 #include "scriptlink.h"
 #include "tempdir.h"
 #include "testsession.h"
@@ -34,6 +35,7 @@
 #include <functional>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -783,6 +785,34 @@ std::string readfile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The door as WWIV's STDIO mode starts it: on a pseudo-terminal it leads
+// (WWIV relays that terminal to the caller), with WWIV's socket to the
+// caller still open under the number its DOOR32.SYS names (comm type 0).
+// callerend: the far end of that socket; the door's terminal is pty's.
+pid_t startonterminalwithsocket(const std::vector<std::string>& args, PtyPair& pty,
+                                const std::function<void(int handle)>& writedrop, int& callerend) {
+    int sv[2];
+    if (pty.slave < 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return -1;
+    writedrop(sv[1]);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(sv[0]);
+        ::setsid();
+        ::ioctl(pty.slave, TIOCSCTTY, 0);
+        ::dup2(pty.slave, 0);
+        ::dup2(pty.slave, 1);
+        ::close(pty.master);
+        std::vector<std::string> all{ORVANEL_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        Argv argv(std::move(all));
+        ::execv(ORVANEL_BINARY, argv.argv());
+        ::_exit(127);
+    }
+    ::close(sv[1]);
+    callerend = sv[0];
+    return pid;
+}
+
 } // namespace
 
 TEST_F(OrvanelRun, ALocalCommTypeWhoseHandleIsAnOpenSocketIsTheCallersSocket) {
@@ -801,6 +831,34 @@ TEST_F(OrvanelRun, ALocalCommTypeWhoseHandleIsAnOpenSocketIsTheCallersSocket) {
     EXPECT_EQ(finish(c), 0);
     EXPECT_NE(readfile(t.path("bbs/orvanel.log"))
                   .find("read as DOOR32.SYS, comm type 0 with the caller's socket on handle"),
+              std::string::npos);
+}
+
+TEST_F(OrvanelRun, ALocalCommTypeSocketStaysUnusedWhenTheDoorLeadsItsOwnTerminal) {
+    // WWIV's STDIO mode writes the same DOOR32.SYS but relays a terminal it
+    // made for the door, and reads its socket itself: the caller is on the
+    // terminal, and a byte the door sent on the socket would reach the
+    // caller around WWIV's relay.
+    PtyPair pty;
+    int socketend = -1;
+    DropCaller caller{.name = "Anna De Vries", .alias = "ANNA DE VRIES", .level = 10};
+    const pid_t pid = startonterminalwithsocket(
+        {"-d", bbs, "-D", t.path("door32.sys"), "I"}, pty,
+        [&](int handle) { t.write("door32.sys", droptext(door32lines(caller, 0, handle), "\n")); },
+        socketend);
+    ASSERT_GT(pid, 0);
+    VtScreen screen{VtScreen::Bytes::cp437};
+    std::string seen;
+    ASSERT_TRUE(screen.readuntil(pty.master, "ENTER = Exit", seen)) << seen;
+    EXPECT_TRUE(screen.readuntil(pty.master, "Anna De Vries", seen));
+    ASSERT_EQ(::write(pty.master, "\r", 1), 1);
+    EXPECT_EQ(childwait::waitexitreading(pid, pty.master), 0);
+
+    // The door has ended and closed its copy: the socket holds nothing.
+    char byte = 0;
+    EXPECT_EQ(::recv(socketend, &byte, 1, MSG_DONTWAIT), 0) << "the door wrote on WWIV's socket";
+    ::close(socketend);
+    EXPECT_EQ(readfile(t.path("bbs/orvanel.log")).find("with the caller's socket"),
               std::string::npos);
 }
 

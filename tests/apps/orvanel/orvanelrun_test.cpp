@@ -756,19 +756,32 @@ TEST_F(OrvanelRun, ANewCallersWholeRunReadsTheUserBaseAboutOnce) {
 namespace {
 
 // The door on one end of a socket pair whose number the drop file text
-// (made from the handle) names, standard input and output on /dev/null as
-// a BBS that hands over its socket leaves them.
+// (made from the handle) names. Standard input and output are on /dev/null,
+// as a BBS that hands over its socket leaves them; or, given a terminal,
+// that terminal, which the door leads, as WWIV's STDIO mode starts a door
+// (it relays that terminal to the caller and keeps its socket to the caller
+// open under the number its DOOR32.SYS names, comm type 0).
 pid_t startwithsocket(const std::vector<std::string>& args,
-                      const std::function<void(int handle)>& writedrop, int& callerend) {
+                      const std::function<void(int handle)>& writedrop, int& callerend,
+                      PtyPair* terminal = nullptr) {
     int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return -1;
+    if ((terminal && terminal->slave < 0) || ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0)
+        return -1;
     writedrop(sv[1]);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(sv[0]);
-        const int none = ::open("/dev/null", O_RDWR);
-        ::dup2(none, 0);
-        ::dup2(none, 1);
+        if (terminal) {
+            ::setsid();
+            ::ioctl(terminal->slave, TIOCSCTTY, 0);
+            ::dup2(terminal->slave, 0);
+            ::dup2(terminal->slave, 1);
+            ::close(terminal->master);
+        } else {
+            const int none = ::open("/dev/null", O_RDWR);
+            ::dup2(none, 0);
+            ::dup2(none, 1);
+        }
         std::vector<std::string> all{ORVANEL_BINARY};
         all.insert(all.end(), args.begin(), args.end());
         Argv argv(std::move(all));
@@ -783,34 +796,6 @@ pid_t startwithsocket(const std::vector<std::string>& args,
 std::string readfile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The door as WWIV's STDIO mode starts it: on a pseudo-terminal it leads
-// (WWIV relays that terminal to the caller), with WWIV's socket to the
-// caller still open under the number its DOOR32.SYS names (comm type 0).
-// callerend: the far end of that socket; the door's terminal is pty's.
-pid_t startonterminalwithsocket(const std::vector<std::string>& args, PtyPair& pty,
-                                const std::function<void(int handle)>& writedrop, int& callerend) {
-    int sv[2];
-    if (pty.slave < 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return -1;
-    writedrop(sv[1]);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(sv[0]);
-        ::setsid();
-        ::ioctl(pty.slave, TIOCSCTTY, 0);
-        ::dup2(pty.slave, 0);
-        ::dup2(pty.slave, 1);
-        ::close(pty.master);
-        std::vector<std::string> all{ORVANEL_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        Argv argv(std::move(all));
-        ::execv(ORVANEL_BINARY, argv.argv());
-        ::_exit(127);
-    }
-    ::close(sv[1]);
-    callerend = sv[0];
-    return pid;
 }
 
 } // namespace
@@ -842,10 +827,10 @@ TEST_F(OrvanelRun, ALocalCommTypeSocketStaysUnusedWhenTheDoorLeadsItsOwnTerminal
     PtyPair pty;
     int socketend = -1;
     DropCaller caller{.name = "Anna De Vries", .alias = "ANNA DE VRIES", .level = 10};
-    const pid_t pid = startonterminalwithsocket(
-        {"-d", bbs, "-D", t.path("door32.sys"), "I"}, pty,
+    const pid_t pid = startwithsocket(
+        {"-d", bbs, "-D", t.path("door32.sys"), "I"},
         [&](int handle) { t.write("door32.sys", droptext(door32lines(caller, 0, handle), "\n")); },
-        socketend);
+        socketend, &pty);
     ASSERT_GT(pid, 0);
     VtScreen screen{VtScreen::Bytes::cp437};
     std::string seen;

@@ -15,6 +15,7 @@
 #include "jambase.h"
 #include "kept.h"
 #include "orvanelrun.h"
+#include "otherlock.h"
 #include "otheruser.h"
 #include "ownership.h"
 #include "scriptlink.h"
@@ -422,12 +423,7 @@ TEST_F(NothingLost, AHeldRecordLockCostsOneWaitAndOneLogLine) {
     }
     const int other = ::open((bbs + "/users.dat").c_str(), O_RDWR);
     ASSERT_GE(other, 0);
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = sizeof(User);
-    fl.l_len = sizeof(User);
-    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+    ASSERT_TRUE(otherlock(other, F_RDLCK, sizeof(User), sizeof(User)));
     const std::string waitsfile = t.path("waits");
     const pid_t pid = ::fork();
     if (pid == 0) {

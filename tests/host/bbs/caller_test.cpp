@@ -2,6 +2,7 @@
 
 #include "field.h"
 #include "fileio.h"
+#include "otherlock.h"
 #include "tempdir.h"
 #include "testsession.h"
 
@@ -174,14 +175,7 @@ class AppendWhileWaited : public fileio::LockWaiter {
         hold(F_UNLCK);
         return attempt(arg) == 0 ? fileio::LockResult::Locked : fileio::LockResult::Failed;
     }
-    bool hold(short type) {
-        struct flock fl {};
-        fl.l_type = type;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = UserBase::appendlockoffset;
-        fl.l_len = 1;
-        return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-    }
+    bool hold(short type) { return otherlock(fd, type, UserBase::appendlockoffset, 1); }
 };
 
 } // namespace
@@ -241,12 +235,7 @@ class HeldTooLong : public fileio::LockWaiter {
 TEST_F(CallerTest, AnAppendLockHeldTooLongAddsNothingAndSaysSo) {
     const int fd = ::open(t.path("users.dat").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = UserBase::appendlockoffset;
-    fl.l_len = 1;
-    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+    ASSERT_TRUE(otherlock(fd, F_WRLCK, UserBase::appendlockoffset, 1));
     HeldTooLong waiter;
     fileio::setlockwaiter(&waiter);
     User u{};

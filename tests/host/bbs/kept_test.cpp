@@ -7,6 +7,7 @@
 #include "fileio.h"
 #include "jambase.h"
 #include "kept.h"
+#include "otherlock.h"
 #include "tempdir.h"
 #include "testsession.h"
 
@@ -261,12 +262,7 @@ class CountingWaiter : public fileio::LockWaiter {
 TEST_F(KeptStoreTest, AHeldRecordLockIsWaitedForOnceInARun) {
     const int other = ::open(t.path("users.dat").c_str(), O_RDWR);
     ASSERT_GE(other, 0);
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = sizeof(User);
-    fl.l_len = sizeof(User);
-    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+    ASSERT_TRUE(otherlock(other, F_RDLCK, sizeof(User), sizeof(User)));
     CountingWaiter waiter;
     fileio::setlockwaiter(&waiter);
 
@@ -295,8 +291,7 @@ TEST_F(KeptStoreTest, AHeldRecordLockIsWaitedForOnceInARun) {
     EXPECT_EQ(kept::pendingfiles(nodedir).size(), 1u);
 
     // The other program lets go: written at once, the pending record gone.
-    fl.l_type = F_UNLCK;
-    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+    ASSERT_TRUE(otherlock(other, F_UNLCK, sizeof(User), sizeof(User)));
     EXPECT_TRUE(store.writeback(mine, &error)) << error;
     fileio::setlockwaiter(nullptr);
     ::close(other);

@@ -1,5 +1,6 @@
 #include "field.h"
 #include "filemode.h"
+#include "otherlock.h"
 #include "tempdir.h"
 #include "testsession.h"
 #include "userbase.h"
@@ -233,12 +234,7 @@ TEST_F(UserBaseTest, WriteWaitsForALockHeldOnTheRecord) {
     // Another node holds the lock on record 1.
     int fd = ::open(file.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 1024;
-    fl.l_len = 1024;
-    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+    ASSERT_TRUE(otherlock(fd, F_WRLCK, 1024, 1024));
 
     std::atomic<bool> done{false};
     std::thread writer([&] {
@@ -251,8 +247,7 @@ TEST_F(UserBaseTest, WriteWaitsForALockHeldOnTheRecord) {
     EXPECT_FALSE(done) << "the write did not wait for the lock";
     EXPECT_EQ(tmp.read("users.dat").substr(1024 + 4, 7), std::string("Second\0", 7));
 
-    fl.l_type = F_UNLCK;
-    ::fcntl(fd, F_OFD_SETLK, &fl);
+    otherlock(fd, F_UNLCK, 1024, 1024);
     writer.join();
     ::close(fd);
     User u;

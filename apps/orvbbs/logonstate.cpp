@@ -4,9 +4,6 @@
 #include "fileio.h"
 
 #include <ctime>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace host {
 
@@ -35,21 +32,16 @@ LogonGuard LogonState::read() const {
 
 bool LogonState::change(const std::function<void(LogonGuard&, std::int64_t)>& change,
                         std::string* error) {
-    const std::string lockpath = joinpath(dir_, "logon.lock");
-    const int fd = fileio::openwork(lockpath, O_CLOEXEC);
-    if (fd < 0) return fileio::setsyserror(error, lockpath);
-    const fileio::LockResult r = fileio::lockfile(fd, LOCK_EX);
-    if (r != fileio::LockResult::Locked) {
-        fileio::closefd(fd);
-        return fileio::seterror(error, lockpath + ": " + fileio::lockfailure(r));
-    }
-    LogonGuard g = read();
-    const std::int64_t t = now();
-    change(g, t);
-    const bool ok =
-        fileio::replace(joinpath(dir_, "logon.state"), g.save(t), fileio::ReplaceMode::Data, error);
-    fileio::closefd(fd); // and the lock with it
-    return ok;
+    return fileio::rewritelocked(
+        joinpath(dir_, "logon.state"),
+        [&](std::string_view old) {
+            LogonGuard g(limits_);
+            g.load(old);
+            const std::int64_t t = now();
+            change(g, t);
+            return g.save(t);
+        },
+        error);
 }
 
 } // namespace orvbbs

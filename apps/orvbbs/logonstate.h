@@ -1,8 +1,9 @@
 // The logon guard (logonguard.h) that every process of one BBS's serve
 // shares, callers' processes and separate --inetd runs alike: the file
 // logon.state in the BBS directory, read whole without a lock (it is only
-// ever replaced whole) and changed under an exclusive lock on logon.lock,
-// waited for at most the lock limit.
+// ever replaced whole) and changed under an exclusive lock on
+// logon.state.lock (fileio::rewritelocked), waited for at most the lock
+// limit.
 #pragma once
 
 #include "logonguard.h"

@@ -3,9 +3,7 @@
 #include "bbsini.h"
 #include "fileio.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace host {
 
@@ -18,22 +16,17 @@ OnlineLock::~OnlineLock() {
 OnlineLock::Take OnlineLock::take(const std::string& dir, std::uint32_t number,
                                   std::string* error) {
     const std::string path = joinpath(dir, "online.lock");
-    const int fd = fileio::openwork(path, O_CLOEXEC);
+    const int fd = fileio::openwork(path);
     if (fd < 0) {
         fileio::setsyserror(error, path);
         return Take::Failed;
     }
-    struct flock l {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = static_cast<off_t>(number);
-    l.l_len = 1;
-    if (::fcntl(fd, F_OFD_SETLK, &l) != 0) {
-        const int e = errno;
-        fileio::closefd(fd);
-        if (e == EAGAIN || e == EACCES) return Take::OnLine;
-        errno = e;
+    switch (fileio::lockrange(fd, F_WRLCK, static_cast<off_t>(number), 1, /*wait=*/false)) {
+    case fileio::LockResult::Locked: break;
+    case fileio::LockResult::Busy: fileio::closefd(fd); return Take::OnLine;
+    default:
         fileio::setsyserror(error, path);
+        fileio::closefd(fd);
         return Take::Failed;
     }
     if (fd_ >= 0) fileio::closefd(fd_);

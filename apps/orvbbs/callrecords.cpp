@@ -74,6 +74,9 @@ std::string badname(std::string_view name) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             return "the name holds a control character";
     if (name.front() == ' ' || name.back() == ' ') return "the name starts or ends with a blank";
+    // serve's logon makes a typed name normal before it looks for the
+    // record: a record of another form could never be reached there.
+    if (normalname(name) != name) return "the name holds two blanks in a row or a no-break space";
     return "";
 }
 

@@ -86,7 +86,8 @@ std::string doorfailure(int status, const std::string& program);
 // counts as a blank, a run of blanks is one, and there are none at the
 // start or the end.
 std::string normalname(std::string_view typed);
-// Why name cannot be a caller's name, or "" when it can.
+// Why name cannot be a caller's name, or "" when it can: among others a
+// name that normalname would change.
 std::string badname(std::string_view name);
 // The record number of the caller called name, a new record
 // (host::newcaller, caller.h) for a first call: searched and appended under the user base's append

@@ -148,7 +148,10 @@ TEST(OrvbbsCaller, NamesThatCannotBeStored) {
                  {"Anna\x1b[2J", false},
                  {" Anna", false},
                  {"Anna ", false},
-                 {"Ann\x7f", false}};
+                 {"Ann\x7f", false},
+                 // As serve's logon would never find them.
+                 {"Anna  Smith", false},
+                 {"Anna\xFFSmith", false}};
     for (const auto& c : cases)
         EXPECT_EQ(badname(c.name).empty(), c.ok) << c.name;
 }

@@ -471,10 +471,10 @@ bool parseserve(const std::vector<std::string>& args, ServeOptions& out, std::st
             out.publicaddress = true;
         } else if (a == "--inetd") {
             out.inetd = true;
-        } else if (a == "--utf8") {
-            out.charset = DoorCharset::utf8;
-        } else if (a == "--cp437") {
-            out.charset = DoorCharset::cp437;
+        } else if (a == "--utf8" || a == "--cp437") {
+            if (out.charset != DoorCharset::probe)
+                return fileio::seterror(error, "give one of --cp437 and --utf8");
+            out.charset = a == "--utf8" ? DoorCharset::utf8 : DoorCharset::cp437;
         } else if (!a.empty() && a[0] == '-') {
             return fileio::seterror(error, "unknown option " + a);
         } else if (out.dir.empty() && !a.empty()) {

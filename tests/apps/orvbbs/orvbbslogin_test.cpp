@@ -62,6 +62,8 @@ TEST(OrvbbsServe, CommandLines) {
         {{"--utf8"}, false, {}, "BBS directory"},
         {{"bbs", "other"}, false, {}, "one BBS directory"},
         {{"--colour", "bbs"}, false, {}, "unknown option --colour"},
+        {{"--cp437", "--utf8", "bbs"}, false, {}, "one of --cp437 and --utf8"},
+        {{"--utf8", "bbs", "--utf8"}, false, {}, "one of --cp437 and --utf8"},
     };
     for (const auto& c : cases) {
         std::string shown;

@@ -140,8 +140,8 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
     std::string error;
     const std::string at = who(0, peer);
     LogonState state(c.dir, servelimits(c.ini.newcallers));
-    ServeGate gate(c.dir, c.ini.newcallers, peer, state, c.glyphs,
-                   [&](const std::string& l) { c.log.line(l); });
+    ServeGate gate(c.dir, peer, state, c.glyphs,
+                   [&](const std::string& l) { c.log.line(at + " " + l); });
     if (const std::int64_t left = gate.refused(); left > 0) {
         tell(fd, refusedtext);
         return at + " refused: too many wrong passwords from " + gate.address() + ", " +

@@ -10,13 +10,14 @@ LogonLimits servelimits(unsigned newcallers) {
     return l;
 }
 
-ServeGate::ServeGate(const std::string& dir, unsigned newcallers, const std::string& peer,
-                     LogonState& state, Glyphs glyphs, Log log)
-    : dir_(dir), newcallers_(newcallers), peer_(peer), address_(sourceaddress(peer)), state_(state),
-      glyphs_(glyphs), log_(std::move(log)) {}
+ServeGate::ServeGate(const std::string& dir, const std::string& peer, LogonState& state,
+                     Glyphs glyphs, Log log)
+    : dir_(dir), address_(sourceaddress(peer)), state_(state), glyphs_(glyphs),
+      log_(std::move(log)) {}
 
-std::string ServeGate::who() const {
-    return "node - " + (peer_.empty() ? std::string("?") : peer_);
+std::string ServeGate::madetoomany() const {
+    return "no new caller: " + address_ + " made " + std::to_string(state_.limits().newcallers) +
+           " within an hour";
 }
 
 std::int64_t ServeGate::refused() const {
@@ -32,10 +33,10 @@ std::uint32_t ServeGate::wrongpassword(std::string_view name) {
     if (!state_.change(
             [&](LogonGuard& g, std::int64_t now) { delay = g.failure(address_, now, &refusing); },
             &error))
-        log_(who() + " the logon state is not kept: " + error);
-    log_(who() + " \"" + escaped(name, glyphs_) + "\" wrong password");
+        log_("the logon state is not kept: " + error);
+    log_("\"" + escaped(name, glyphs_) + "\" wrong password");
     if (refusing)
-        log_(who() + " " + address_ + " refused for " + std::to_string(limits.refusal) +
+        log_(address_ + " refused for " + std::to_string(limits.refusal) +
              " s: " + std::to_string(limits.failures) + " wrong passwords within " +
              std::to_string(limits.failurewindow) + " s");
     return static_cast<std::uint32_t>(delay * 1000);
@@ -47,15 +48,13 @@ void ServeGate::rightpassword() {
     if (!failed_ && !state_.read().failing(address_)) return;
     std::string error;
     if (!state_.change([&](LogonGuard& g, std::int64_t) { g.success(address_); }, &error))
-        log_(who() + " the logon state is not kept: " + error);
+        log_("the logon state is not kept: " + error);
 }
 
 bool ServeGate::maynewcaller() {
-    const bool may = newcallers_ > 0 && state_.read().maynewcaller(address_, state_.now());
-    if (!may)
-        log_(who() + (newcallers_ == 0 ? " no new callers: bbs.ini has newcallers = 0"
-                                       : " no new caller: " + address_ + " made " +
-                                             std::to_string(newcallers_) + " within an hour"));
+    const bool none = state_.limits().newcallers == 0;
+    const bool may = !none && state_.read().maynewcaller(address_, state_.now());
+    if (!may) log_(none ? "no new callers: bbs.ini has newcallers = 0" : madetoomany());
     return may;
 }
 
@@ -66,12 +65,10 @@ bool ServeGate::takenewcaller() {
             [&](LogonGuard& g, std::int64_t now) { taken = g.takenewcaller(address_, now); },
             &error)) {
         // Without the count the limit cannot hold: no record is made.
-        log_(who() + " no new caller: the logon state is not kept: " + error);
+        log_("no new caller: the logon state is not kept: " + error);
         return false;
     }
-    if (!taken)
-        log_(who() + " no new caller: " + address_ + " made " + std::to_string(newcallers_) +
-             " within an hour");
+    if (!taken) log_(madetoomany());
     return taken;
 }
 

@@ -17,12 +17,13 @@ namespace orvbbs {
 
 class ServeGate : public LogonGate {
   public:
+    // Takes each line the gate logs, for the caller's prefix to go before.
     using Log = std::function<void(const std::string&)>;
-    // peer: as the log names the caller ("1.2.3.4:5678"); its source
-    // address is what the guard counts by. glyphs: how the log shows a
-    // name typed.
-    ServeGate(const std::string& dir, unsigned newcallers, const std::string& peer,
-              LogonState& state, Glyphs glyphs, Log log);
+    // peer: where the caller is ("1.2.3.4:5678"); its source address is
+    // what the guard counts by. state: the guard, with the limits from
+    // bbs.ini (servelimits). glyphs: how the log shows a name typed.
+    ServeGate(const std::string& dir, const std::string& peer, LogonState& state, Glyphs glyphs,
+              Log log);
 
     // Seconds the caller's address is still refused; 0 when it is not.
     std::int64_t refused() const;
@@ -36,15 +37,15 @@ class ServeGate : public LogonGate {
 
   private:
     std::string dir_;
-    unsigned newcallers_;
-    std::string peer_, address_;
+    std::string address_;
     LogonState& state_;
     Glyphs glyphs_;
     Log log_;
     OnlineLock online_;
     bool failed_ = false; // this call typed a wrong password
 
-    std::string who() const;
+    // The line for an address that has made its new callers of the hour.
+    std::string madetoomany() const;
 };
 
 // The limits serve's logon guard works with, new callers per address from

@@ -114,64 +114,57 @@ std::vector<KeptFinding> keptfindings(const std::string& dir, const BbsIni& ini,
     std::vector<KeptFinding> findings;
     const kept::Context where{dir, 0, "orvbbs check"};
 
+    // users.dat, opened once for the first pending record a repair applies.
+    UserBase users;
+    enum class Users { unopened, open, failed } usersstate = Users::unopened;
+    const auto apply = [&](const std::string& path, bool setaside) {
+        if (usersstate == Users::unopened)
+            usersstate = users.open(joinpath(dir, "users.dat")) ? Users::open : Users::failed;
+        return usersstate == Users::open ? applypendingfile(users, path, where, setaside)
+                                         : PendingResult::Left;
+    };
+    // One pending record (pending: waiting for users.dat, else set aside
+    // earlier): what it holds, and with repair what became of it.
+    const auto lookat = [&](const std::string& path, const std::string& node, bool pending) {
+        const std::string shown = node + "/" + name(path);
+        kept::Pending p;
+        std::string error;
+        if (!kept::readpending(path, p, &error)) {
+            findings.push_back({shown + ": " + error, false, "mend or remove it by hand"});
+            return;
+        }
+        const std::string what =
+            shown + ": changes to \"" + p.name() + "\" (user " + std::to_string(p.record) +
+            (pending ? ") not yet in users.dat" : ") that no record of users.dat holds");
+        if (!repair) {
+            findings.push_back({what, false, ""});
+            return;
+        }
+        // A pending record no record holds is set aside; one set aside
+        // already stays where it is.
+        const PendingResult r = apply(path, pending);
+        if (r == PendingResult::Applied)
+            findings.push_back({what, true, "applied"});
+        else if (!pending)
+            findings.push_back(
+                {what, false, "restore the caller's record and repair again, or remove the file"});
+        else if (r == PendingResult::Unmatched)
+            findings.push_back(
+                {what, false, "no record holds this caller: set aside (see orvanel.log)"});
+        else
+            findings.push_back({what, false, "cannot be applied (see orvanel.log)"});
+    };
+
     for (const std::string& nodedir : nodedirs(dir)) {
         const std::string node = name(nodedir);
         // Those set aside before this look; one this repair sets aside is
         // named by its own finding.
         const std::vector<std::string> setaside = kept::unmatchedfiles(nodedir);
-        for (const std::string& pending : kept::pendingfiles(nodedir)) {
-            const std::string shown = node + "/" + name(pending);
-            kept::Pending p;
-            std::string error;
-            if (!kept::readpending(pending, p, &error)) {
-                findings.push_back({shown + ": " + error, false, "mend or remove it by hand"});
-                continue;
-            }
-            const std::string what = shown + ": changes to \"" + p.name() + "\" (user " +
-                                     std::to_string(p.record) + ") not yet in users.dat";
-            if (!repair) {
-                findings.push_back({what, false, ""});
-                continue;
-            }
-            UserBase users;
-            const PendingResult r = users.open(joinpath(dir, "users.dat"))
-                                        ? applypendingfile(users, pending, where)
-                                        : PendingResult::Left;
-            if (r == PendingResult::Applied)
-                findings.push_back({what, true, "applied"});
-            else if (r == PendingResult::Unmatched)
-                findings.push_back(
-                    {what, false, "no record holds this caller: set aside (see orvanel.log)"});
-            else
-                findings.push_back({what, false, "cannot be applied (see orvanel.log)"});
-        }
+        for (const std::string& pending : kept::pendingfiles(nodedir))
+            lookat(pending, node, true);
         // Set aside by a run or a repair: no record held the caller then.
-        for (const std::string& aside : setaside) {
-            const std::string shown = node + "/" + name(aside);
-            kept::Pending p;
-            std::string error;
-            if (!kept::readpending(aside, p, &error)) {
-                findings.push_back({shown + ": " + error, false, "mend or remove it by hand"});
-                continue;
-            }
-            const std::string what = shown + ": changes to \"" + p.name() + "\" (user " +
-                                     std::to_string(p.record) +
-                                     ") that no record of users.dat holds";
-            if (!repair) {
-                findings.push_back({what, false, ""});
-                continue;
-            }
-            UserBase users;
-            const PendingResult r = users.open(joinpath(dir, "users.dat"))
-                                        ? applypendingfile(users, aside, where, false)
-                                        : PendingResult::Left;
-            if (r == PendingResult::Applied)
-                findings.push_back({what, true, "applied"});
-            else
-                findings.push_back(
-                    {what, false,
-                     "restore the caller's record and repair again, or remove the file"});
-        }
+        for (const std::string& aside : setaside)
+            lookat(aside, node, false);
     }
 
     // Sent at most once: a file is renamed to its sending name (synced)

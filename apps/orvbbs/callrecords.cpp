@@ -87,11 +87,6 @@ std::int64_t logon(UserBase& users, std::string_view name, const BbsIni& ini, Da
     return users.findorappend(name, newcaller(std::string(name), ini, today, ansi), nullptr, error);
 }
 
-void logoff(User& u, Date today) {
-    u.timescalled += 1;
-    u.lastcalldate = today;
-}
-
 } // namespace orvbbs
 
 } // namespace host

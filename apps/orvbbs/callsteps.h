@@ -95,8 +95,6 @@ std::string badname(std::string_view name);
 // the base fails, with the reason in *error.
 std::int64_t logon(UserBase& users, std::string_view name, const BbsIni& ini, Date today, bool ansi,
                    std::string* error = nullptr);
-// Counts the call in the record: one more call, last called today.
-void logoff(User& u, Date today);
 
 } // namespace orvbbs
 

@@ -2,6 +2,7 @@
 // and logs them off; and the steps of a call that orvbbs serve shares.
 #include "bbsstore.h"
 #include "callsteps.h"
+#include "dropseed.h"
 #include "fileio.h"
 #include "nodelock.h"
 #include "orvbbs.h"
@@ -253,7 +254,7 @@ int call(const std::string& dirgiven, const std::string& name, const std::vector
 
     // Log off: count the call in the record as the door left it.
     bool counted = ub.update(
-        number, [&](User& r) { logoff(r, localtoday()); }, &error);
+        number, [&](User& r) { countcall(r, localtoday()); }, &error);
     node.lock.release();
     if (!counted) return fail(error);
     // Told to end: the door has ended and the caller is logged off; the

@@ -12,6 +12,7 @@
 // and ends with 0.
 #include "bbsstore.h"
 #include "callsteps.h"
+#include "dropseed.h"
 #include "fdlink.h"
 #include "field.h"
 #include "fileio.h"
@@ -236,7 +237,7 @@ std::string oncall(const Context& c, int fd, const std::string& peer, Node& node
     // The call counts however it ended, as for orvbbs call.
     std::string uncounted;
     if (!users.update(
-            in.number, [&](User& r) { logoff(r, localtoday()); }, &error))
+            in.number, [&](User& r) { countcall(r, localtoday()); }, &error))
         uncounted = "; the call is not counted: " + error;
     if (!ending.empty()) {
         ending = "the door failed: " + ending;

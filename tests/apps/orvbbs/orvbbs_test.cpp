@@ -1,6 +1,7 @@
 #include "caller.h"
 #include "callsteps.h"
 #include "checksteps.h"
+#include "dropseed.h"
 #include "orvbbs.h"
 #include "recordtext.h"
 
@@ -130,7 +131,7 @@ TEST(OrvbbsCaller, LogonFindsTheCallerOrAddsThemOnce) {
 TEST(OrvbbsCaller, LogoffCountsTheCallAndDatesIt) {
     User u = makeuser("Anna");
     u.timescalled = 4;
-    logoff(u, Date{1, 2, 3});
+    countcall(u, Date{1, 2, 3}); // orvbbs's log-off
     EXPECT_EQ(u.timescalled, 5u);
     EXPECT_EQ(u.lastcalldate.day, 1u);
     EXPECT_EQ(u.lastcalldate.month, 2u);

@@ -302,8 +302,7 @@ void reap(Callers& callers) {
 }
 
 // The signals that end serve or say a caller logged on or left, read from
-// the signalfd: true when one asks serve to stop.
-// The signal that stops serve, or 0 while none has come.
+// the signalfd: the signal that stops serve, or 0 while none has come.
 int readsignals(int sfd, Callers& callers) {
     int stop = 0;
     signalfd_siginfo si{};

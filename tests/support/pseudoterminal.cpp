@@ -30,6 +30,15 @@ PtyPair::~PtyPair() {
     if (master >= 0) ::close(master);
 }
 
+void PtyPair::becomechildsterminal(bool witherrors) const {
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    if (witherrors) ::dup2(slave, 2);
+    ::close(master);
+}
+
 void PtyPair::resize(int cols, int lines) {
     struct winsize ws {};
     ws.ws_col = static_cast<unsigned short>(cols);

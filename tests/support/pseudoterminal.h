@@ -23,6 +23,11 @@ class PtyPair {
     // program gets SIGWINCH only if it is the terminal's foreground).
     void resize(int cols, int lines);
 
+    // In a forked child, before it executes the program: a session of its
+    // own whose controlling terminal is this one, as standard input and
+    // output (and standard error with witherrors), the far side closed.
+    void becomechildsterminal(bool witherrors) const;
+
     int master = -1; // the far side: what the program writes comes out here
     int slave = -1;  // the program's terminal
 };

@@ -20,7 +20,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -69,12 +68,7 @@ class CallSignals : public ::testing::Test {
         seen.clear();
         call = ::fork();
         if (call == 0) {
-            ::setsid();
-            ::ioctl(pty.slave, TIOCSCTTY, 0);
-            ::dup2(pty.slave, 0);
-            ::dup2(pty.slave, 1);
-            ::dup2(pty.slave, 2);
-            ::close(pty.master);
+            pty.becomechildsterminal(true);
             Argv argv({ORVBBS_BINARY, "call", bbs, "Tty Caller", "I"});
             ::execv(ORVBBS_BINARY, argv.argv());
             ::_exit(127);

@@ -17,7 +17,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -273,10 +272,7 @@ bool startonterminal(Door& door, const std::vector<std::string>& argv, const std
     door.pid = ::fork();
     if (door.pid < 0) return false;
     if (door.pid == 0) {
-        ::setsid();
-        ::ioctl(pty.slave, TIOCSCTTY, 0);
-        ::dup2(pty.slave, 0);
-        ::dup2(pty.slave, 1);
+        pty.becomechildsterminal(false);
         ::dup2(err[1], 2);
         closeothers(-1);
         exec(argv, cwd);

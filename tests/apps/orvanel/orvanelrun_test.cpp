@@ -35,7 +35,6 @@
 #include <functional>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -772,11 +771,7 @@ pid_t startwithsocket(const std::vector<std::string>& args,
     if (pid == 0) {
         ::close(sv[0]);
         if (terminal) {
-            ::setsid();
-            ::ioctl(terminal->slave, TIOCSCTTY, 0);
-            ::dup2(terminal->slave, 0);
-            ::dup2(terminal->slave, 1);
-            ::close(terminal->master);
+            terminal->becomechildsterminal(false);
         } else {
             const int none = ::open("/dev/null", O_RDWR);
             ::dup2(none, 0);

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,12 +50,7 @@ class OrvanelTty : public ::testing::Test {
         ASSERT_GE(pty.slave, 0);
         pid = ::fork();
         if (pid == 0) {
-            ::setsid();
-            ::ioctl(pty.slave, TIOCSCTTY, 0);
-            ::dup2(pty.slave, 0);
-            ::dup2(pty.slave, 1);
-            ::dup2(pty.slave, 2);
-            ::close(pty.master);
+            pty.becomechildsterminal(true);
             std::vector<std::string> all = {ORVANEL_BINARY, "-d", bbs, "-u", "Tty Caller"};
             all.insert(all.end(), args.begin(), args.end());
             Argv argv(std::move(all));

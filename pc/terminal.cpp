@@ -270,9 +270,9 @@ void Terminal::showlines(const std::vector<std::string>& lines) {
 }
 
 void Terminal::answer(const KeyEvent& e) {
+    // (The offer was made with viewrows one row short already: checksize.)
     if (showing == Showing::offer && e.ch == '\r') {
         showing = Showing::page;
-        viewrows = rows - 1;
         presenter.invalidate();
         return;
     }
@@ -317,6 +317,23 @@ void Terminal::queue(const KeyEvent& e) {
     ++arrivals;
 }
 
+void Terminal::take(const KeyEvent& e, bool& moved) {
+    if (e.kind == KeyEvent::pointer) {
+        // The offer and the notice take no mouse; the page may be scrolled.
+        if (showing != Showing::page) return;
+        pointerseen = moved = true;
+        ++arrivals;
+        pointerevent((e.column - 1) * 8, (e.row - 1 + presenter.viewtop() - 1) * 8, e.buttons);
+        return;
+    }
+    // While the offer or the notice is up a key answers it and is not the program's.
+    if (showing != Showing::page) {
+        answer(e);
+        return;
+    }
+    queue(e);
+}
+
 void Terminal::pump(clock::time_point deadline) {
     const Showing before = showing;
     for (;;) {
@@ -326,11 +343,9 @@ void Terminal::pump(clock::time_point deadline) {
             if (now >= escdeadline) {
                 std::vector<KeyEvent> ev;
                 decoder.timeout(ev);
+                bool moved = false; // (a timeout gives keys only)
                 for (const auto& e : ev)
-                    if (showing == Showing::page)
-                        queue(e);
-                    else if (e.kind != KeyEvent::pointer)
-                        answer(e);
+                    take(e, moved);
                 if (!keys.empty() || showing != before) return;
                 continue;
             }
@@ -375,23 +390,8 @@ void Terminal::pump(clock::time_point deadline) {
                 decoder.feed(static_cast<std::uint8_t>(buf[i]), ev);
             if (decoder.pending()) escdeadline = clock::now() + escdelay;
             bool moved = false;
-            for (const auto& e : ev) {
-                if (e.kind == KeyEvent::pointer) {
-                    // The offer and the notice take no mouse; the page may be scrolled.
-                    if (showing != Showing::page) continue;
-                    pointerseen = moved = true;
-                    ++arrivals;
-                    pointerevent((e.column - 1) * 8, (e.row - 1 + presenter.viewtop() - 1) * 8,
-                                 e.buttons);
-                    continue;
-                }
-                // While the offer or the notice is up a key answers it and is not the program's.
-                if (showing != Showing::page) {
-                    answer(e);
-                    continue;
-                }
-                queue(e);
-            }
+            for (const auto& e : ev)
+                take(e, moved);
             if (moved) {
                 present(); // the pointer follows the mouse even while nothing else runs
                 return;

@@ -55,6 +55,9 @@ class Terminal : public Machine {
     // Reads what the terminal sent, waiting at most until the deadline (or not at all); returns
     // early once a key is in the buffer or the mouse reported something.
     void pump(clock::time_point deadline);
+    // What came from the terminal: a key for the program (or the offer's or the notice's
+    // answer), or a mouse report on the page, which sets moved.
+    void take(const KeyEvent& e, bool& moved);
     void queue(const KeyEvent& e);               // into the keyboard buffer
     void sleepuntil(clock::time_point deadline); // gathering input on the way
     void present();

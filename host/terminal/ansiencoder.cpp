@@ -238,8 +238,10 @@ void AnsiEncoder::scrollup() {
 }
 
 void AnsiEncoder::put(unsigned char c) {
+    // The door's screen, kept in ANSI with the model or without (for a
+    // repaint). The bottom right cell goes up to row 24 with the scroll.
+    if (ansi_) wanted_.at(column_, row_) = Cell{shownbyte(charset_, c), attribute_};
     if (modelling()) {
-        wanted_.at(column_, row_) = Cell{shownbyte(charset_, c), attribute_};
         if (column_ < columns) {
             ++column_;
             return;
@@ -251,8 +253,6 @@ void AnsiEncoder::put(unsigned char c) {
             modelscroll();
         return;
     }
-    const Cell cell{shownbyte(charset_, c), attribute_};
-    if (column_ < columns || row_ < rows) mirror(cell);
     if (column_ < columns) {
         place();
         pen(attribute_);
@@ -289,7 +289,6 @@ void AnsiEncoder::put(unsigned char c) {
     scrollup();
     column_ = columns;
     row_ = rows - 1;
-    mirror(cell);
     place();
     pen(attribute_);
     emit(c);
@@ -299,11 +298,8 @@ void AnsiEncoder::put(unsigned char c) {
 }
 
 void AnsiEncoder::blank() {
-    if (modelling()) {
-        wanted_.at(column_, row_) = Cell{' ', attribute_};
-        return;
-    }
-    mirror(Cell{' ', attribute_});
+    if (ansi_) wanted_.at(column_, row_) = Cell{' ', attribute_};
+    if (modelling()) return;
     place();
     pen(attribute_);
     emit(' ');
@@ -336,14 +332,13 @@ void AnsiEncoder::moveto(int column, int row) {
 }
 
 void AnsiEncoder::clearscreen() {
+    wanted_.clear();
+    mirrored_ = ansi_;
     if (modelling()) {
-        wanted_.clear();
         scrolled_ = 0;
         column_ = row_ = 1;
         return;
     }
-    wanted_.clear();
-    mirrored_ = ansi_;
     if (!clean_) {
         if (ansi_) {
             pen(0x07);
@@ -381,13 +376,9 @@ void AnsiEncoder::release() {
 
 void AnsiEncoder::clearline() {
     if (!ansi_) return;
-    if (modelling()) {
-        for (int c = column_; c <= columns; ++c)
-            wanted_.at(c, row_) = Cell{' ', attribute_};
-        return;
-    }
     for (int c = column_; c <= columns; ++c)
         wanted_.at(c, row_) = Cell{' ', attribute_};
+    if (modelling()) return;
     place();
     pen(attribute_);
     out_ += "\x1b[K";

@@ -137,8 +137,9 @@ class AnsiEncoder {
     // The screen model: on, the terminal known to show shown_, the door's
     // screen, and how far it scrolled since shown_.
     bool modelled_ = false, trusted_ = false;
-    // wanted_ is the door's screen; without the model it is kept as the
-    // output goes (mirror), for a repaint, while mirrored_.
+    // wanted_ is the door's screen, kept in ANSI as the door draws: what the
+    // model updates the terminal to, and what a repaint paints while
+    // mirrored_.
     ScreenGrid shown_, wanted_;
     bool mirrored_ = false;
     int scrolled_ = 0;
@@ -151,10 +152,6 @@ class AnsiEncoder {
     void place();                     // the terminal's cursor to the model's
     void pen(std::uint8_t attribute); // the terminal's colour to attribute
     void emit(unsigned char c);
-    // Without the model: the door's screen follows what is sent.
-    void mirror(Cell cell) {
-        if (ansi_) wanted_.at(column_, row_) = cell;
-    }
     void scrollup();
     // The screen model's update: the cells that differ, and the cursor.
     void update();

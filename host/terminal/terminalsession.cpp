@@ -214,8 +214,8 @@ WindowSize TerminalSession::callerwindow() {
 }
 
 int TerminalSession::showtoosmall(WindowSize window) {
-    const auto lines = text::toosmalltext(window.columns, window.rows, needcolumns, needrows,
-                                          "The door needs a window",
+    const auto lines = text::toosmalltext(window.columns, window.rows, WindowGate::needcolumns,
+                                          WindowGate::needrows, "The door needs a window",
                                           "Please make it larger, or press a key to leave.");
     // Each line placed: the window is narrower than the encoder's screen.
     // Plain text: a form feed and the lines.
@@ -250,8 +250,7 @@ bool TerminalSession::waitforwindow() {
     std::string raw, data;
     for (;;) {
         const std::uint64_t now = link_.nowms();
-        checktime();
-        if (deadlines_.idle(now)) end(End::Idle);
+        checkdeadlines(now);
         // No bell at the message: it only waits.
         const int wait = readwait(deadlines_.next(false), now);
         raw.clear();
@@ -283,7 +282,8 @@ bool TerminalSession::waitforwindow() {
         const WindowSize grown = callerwindow();
         if (!WindowGate::toosmall(grown)) {
             // The screen is sent whole after the message: no repaint is due.
-            gate_.start(grown);
+            // (The gate has followed the window: watchwindow at each telnet
+            // size, and follow starts it afresh at the first output.)
             repaintdue_ = false;
             return true;
         }
@@ -341,7 +341,7 @@ void TerminalSession::checktime() {
 }
 
 void TerminalSession::checkdeadlines(std::uint64_t now) {
-    checktime();
+    if (deadlines_.timeup(now)) end(End::TimeUp);
     // Input that is no key does not keep the caller on, however much of it
     // comes.
     if (deadlines_.idle(now)) end(End::Idle);

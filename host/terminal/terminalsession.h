@@ -95,8 +95,6 @@ class TerminalSession : public Session {
   public:
     // Left: the caller pressed a key at the too-small message.
     enum class End { None, Hangup, Idle, TimeUp, Left };
-    // The window the door needs.
-    static constexpr int needcolumns = WindowGate::needcolumns, needrows = WindowGate::needrows;
     // The most keys typed ahead that are kept.
     static constexpr std::size_t typeahead = 4096;
 
@@ -184,8 +182,9 @@ class TerminalSession : public Session {
     void repaint();
     // The end of the caller's time, or the idle limit at now, ends the run.
     void checkdeadlines(std::uint64_t now);
-    // The keys a session acts on itself: Ctrl-C on the sysop's terminal,
-    // Ctrl-L and Ctrl-R.
+    // The keys a session acts on itself as the door reads them: Ctrl-L and
+    // Ctrl-R, which paint the screen again. (Ctrl-C on the sysop's terminal
+    // is caught as it is queued: queuekeys.)
     bool sessionkey(const Key& k);
     // When the caller's window is known and too small: the message, and the
     // wait for a larger window (true) or a key (the run ends).

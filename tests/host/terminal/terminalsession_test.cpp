@@ -964,6 +964,27 @@ TEST_F(TerminalTest, ATelnetSizeAfterTheFirstOutputIsLookedAtTheNextWait) {
     EXPECT_EQ(v.cursorx(), 10);
 }
 
+TEST_F(TerminalTest, ALateTelnetSizeThatGrowsBackGetsTheKeptScreenOnlyOnce) {
+    // The window grows from below the screen model to 80 x 25 at the
+    // message: the kept screen, sent again, is all the caller needs; no
+    // repaint follows it.
+    options.telnet = true;
+    link.data(naws6024).data(naws8025).data("a");
+    auto& s = start();
+    s.text("\x0c\x03Question?");
+    EXPECT_EQ(s.pickkey("A"), 'A');
+    s.flush();
+    const std::size_t message = link.output.find("press a key to leave.");
+    ASSERT_NE(message, std::string::npos);
+    const std::string after = link.output.substr(message);
+    std::size_t clears = 0;
+    for (std::size_t at = after.find("\x1b[2J"); at != std::string::npos;
+         at = after.find("\x1b[2J", at + 1))
+        ++clears;
+    EXPECT_EQ(clears, 1u);
+    EXPECT_EQ(rows(link.output, 80, 25), std::vector<std::string>{"Question?"});
+}
+
 TEST_F(TerminalTest, ATelnetWindowTooShortAndAKeyEndsTheRun) {
     options.telnet = true;
     link.data(naws8020).data("q");

@@ -21,6 +21,7 @@
 #include "session.h"
 #include "startfailure.h"
 #include "terminalsession.h"
+#include "trustedbbsdir.h"
 #include "userbase.h"
 #include "userscan.h"
 #include "utf8tty.h"
@@ -240,33 +241,17 @@ bool opencallerlink(Run& r) {
     return true;
 }
 
-// The BBS directory, absolute (the door runs in the node's directory, so it
-// must not depend on the current one) and trusted, with its bbs.ini and
-// users.dat.
+// The BBS directory, absolute and trusted (trustedbbsdir.h), with its
+// bbs.ini and users.dat.
 bool resolvebbsdir(Run& r) {
     namespace fs = std::filesystem;
-    const std::string& given = r.opt.bbsdir;
-    std::error_code ec;
-    fs::path dirpath = fs::absolute(given, ec);
-    if (ec || !fs::is_directory(dirpath, ec)) {
-        r.fail("no BBS directory " + given);
-        return false;
-    }
-    dirpath = fs::canonical(dirpath, ec);
-    if (ec) {
-        r.fail("cannot resolve the BBS directory " + given);
-        return false;
-    }
-    r.dir = dirpath.string();
-    // Another user who can change the directory could plant the files the
-    // door writes callers' answers to: it is refused before anything is read
-    // there, and the failure is not logged in it.
-    if (!fileio::trusteddirectory("the BBS directory", r.dir, &r.error)) {
+    if (!trustedbbsdir(r.opt.bbsdir, &r.dir, &r.error)) {
         r.fail(r.error);
         return false;
     }
     r.fail.bbsdir(r.dir);
 
+    std::error_code ec;
     if (fs::exists(joinpath(r.dir, "bbs.ini"), ec) && !r.ini.load(r.dir, &r.error)) {
         r.fail("bbs.ini: " + r.error);
         return false;

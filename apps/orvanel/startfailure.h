@@ -4,8 +4,8 @@
 // plain line followed by a short wait (a key, the link's end, a hang-up or
 // about 5 seconds), so the BBS does not paint its menu over it at once. The
 // run's line ("could not start: ...", runlog.h) goes to orvanel.log in the
-// BBS directory: under a BBS in the directory given, otherwise once the
-// run has found the directory and trusts it.
+// BBS directory once it is found trusted: under a BBS the directory given,
+// otherwise once the run has resolved it.
 #pragma once
 
 #include <chrono>

@@ -26,7 +26,6 @@
 #include "userscan.h"
 #include "utf8tty.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -137,7 +136,6 @@ struct Run {
     Link* givenlink;
     const bool viadropfile;
     StartFailure fail;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::string error;
 
     // identifycaller
@@ -167,12 +165,6 @@ struct Run {
     User caller{};
     UserScan scan;
     std::int64_t number = -1;
-
-    std::int64_t elapsedms() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now() - start)
-            .count();
-    }
 };
 
 // The caller: from -u, or from the drop file of -D, whose link is where a
@@ -184,14 +176,10 @@ bool identifycaller(Run& r) {
         r.fail.caller(r.opt.user);
         return true;
     }
-    if (r.opt.dropfileimplied && finddropfile(r.opt.dropfile, r.opt.node).empty()) {
-        r.fail("no caller: give -u NAME or -D DROPFILE, or start where the BBS left a drop file");
-        return false;
-    }
-    if (!readdropfile(r.opt.dropfile, r.opt.node, r.drop, &r.error)) {
-        r.fail(r.error);
-        return false;
-    }
+    if (r.opt.dropfileimplied && finddropfile(r.opt.dropfile, r.opt.node).empty())
+        return r.fail(
+            "no caller: give -u NAME or -D DROPFILE, or start where the BBS left a drop file");
+    if (!readdropfile(r.opt.dropfile, r.opt.node, r.drop, &r.error)) return r.fail(r.error);
     r.who = CallerName{r.drop.realname, r.drop.alias, r.drop.recordnumber, r.drop.ansi()};
     r.fail.node(doornode(r.opt.node, r.drop));
     r.fail.caller(r.who.realname.empty() ? r.who.alias : r.who.realname);
@@ -212,8 +200,7 @@ bool opencallerlink(Run& r) {
         r.connection.fd = connectwithin(*opt.connect, connectlimitms, &r.error);
         if (r.connection.fd < 0) {
             r.fail.nolink();
-            r.fail(r.error);
-            return false;
+            return r.fail(r.error);
         }
         r.infd = r.outfd = r.connection.fd;
     } else if (r.givenlink == nullptr && r.viadropfile && drop.socket()) {
@@ -221,10 +208,8 @@ bool opencallerlink(Run& r) {
         // Mystic for Linux writes comm type 2 with handle 0 and runs the
         // door on its own terminal: a standard descriptor that is no socket
         // is the standard I/O.
-        if (!open && drop.handle > 1) {
-            r.fail("drop file handle " + std::to_string(drop.handle) + " is no open socket");
-            return false;
-        }
+        if (!open && drop.handle > 1)
+            return r.fail("drop file handle " + std::to_string(drop.handle) + " is no open socket");
         r.socket = open;
         if (r.socket) r.infd = r.outfd = static_cast<int>(drop.handle);
     } else if (r.givenlink == nullptr && r.viadropfile && drop.localwithhandle() &&
@@ -245,17 +230,12 @@ bool opencallerlink(Run& r) {
 // bbs.ini and users.dat.
 bool resolvebbsdir(Run& r) {
     namespace fs = std::filesystem;
-    if (!trustedbbsdir(r.opt.bbsdir, &r.dir, &r.error)) {
-        r.fail(r.error);
-        return false;
-    }
+    if (!trustedbbsdir(r.opt.bbsdir, &r.dir, &r.error)) return r.fail(r.error);
     r.fail.bbsdir(r.dir);
 
     std::error_code ec;
-    if (fs::exists(joinpath(r.dir, "bbs.ini"), ec) && !r.ini.load(r.dir, &r.error)) {
-        r.fail("bbs.ini: " + r.error);
-        return false;
-    }
+    if (fs::exists(joinpath(r.dir, "bbs.ini"), ec) && !r.ini.load(r.dir, &r.error))
+        return r.fail("bbs.ini: " + r.error);
     fileio::setmodes(r.ini.modes);
     // WWIV writes DOOR32.SYS line 9 in seconds.
     if (r.viadropfile && r.ini.hostkind == "wwiv") r.drop.timeleftinseconds();
@@ -264,8 +244,7 @@ bool resolvebbsdir(Run& r) {
     if (!r.users.open(usersdat, &r.error)) {
         // A users.dat that is there but cannot be opened says why itself.
         std::error_code there;
-        r.fail(fs::exists(usersdat, there) ? r.error : "no users.dat in " + r.dir);
-        return false;
+        return r.fail(fs::exists(usersdat, there) ? r.error : "no users.dat in " + r.dir);
     }
     return true;
 }
@@ -280,25 +259,16 @@ bool takenode(Run& r) {
     r.fail.node(r.node);
     r.nodedir = joinpath(r.dir, "node" + std::to_string(r.node));
     if (!fileio::makedirs(r.nodedir, &r.error) ||
-        !fileio::trusteddirectory("the node directory", r.nodedir, &r.error)) {
-        r.fail(r.error);
-        return false;
-    }
-    if (::chdir(r.nodedir.c_str()) != 0) {
-        r.fail("cannot work in " + r.nodedir + ": " + fileio::errnotext());
-        return false;
-    }
+        !fileio::trusteddirectory("the node directory", r.nodedir, &r.error))
+        return r.fail(r.error);
+    if (::chdir(r.nodedir.c_str()) != 0)
+        return r.fail("cannot work in " + r.nodedir + ": " + fileio::errnotext());
     const NodeLock::Result locked = r.opt.nodelockfd >= 0
                                         ? r.nodelock.adopt(r.opt.nodelockfd, r.nodedir, &r.error)
                                         : r.nodelock.take(r.nodedir, &r.error);
-    if (locked == NodeLock::Result::Busy) {
-        r.fail("node " + std::to_string(r.node) + " is in use by another run of the door");
-        return false;
-    }
-    if (locked != NodeLock::Result::Held) {
-        r.fail(r.error);
-        return false;
-    }
+    if (locked == NodeLock::Result::Busy)
+        return r.fail("node " + std::to_string(r.node) + " is in use by another run of the door");
+    if (locked != NodeLock::Result::Held) return r.fail(r.error);
     r.where = kept::Context{r.dir, r.node, r.who.realname.empty() ? r.who.alias : r.who.realname};
     applypending(r.users, r.nodedir, r.where);
     return true;
@@ -309,10 +279,7 @@ bool takenode(Run& r) {
 // answered from it (BbsStore::usescan).
 bool findrecord(Run& r) {
     r.number = findcaller(r.users, r.who, r.ini, localtoday(), r.caller, &r.error, &r.scan);
-    if (r.number < 0) {
-        r.fail(r.error);
-        return false;
-    }
+    if (r.number < 0) return r.fail(r.error);
     r.where.caller = std::string(text::fieldtext(r.caller.name));
     r.fail.caller(r.where.caller);
     if (r.viadropfile)
@@ -448,7 +415,7 @@ int runsession(Run& r) {
     const bool written = store.writeback(caller, &error);
     writehostbbs(outer, seeded, caller, r.where);
     passwordbybbs = false;
-    end.ms = r.elapsedms();
+    end.ms = r.fail.elapsedms();
     kept::log(r.where, runline(end));
     if (end.how == RunEnd::How::Fault) return failafter("fault: " + end.why);
     if (!written)

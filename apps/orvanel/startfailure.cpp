@@ -74,13 +74,17 @@ void tellcaller(int infd, int outfd, const std::string& line, int limitms) {
     }
 }
 
-int StartFailure::operator()(const std::string& what) const {
+std::int64_t StartFailure::elapsedms() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+}
+
+bool StartFailure::operator()(const std::string& what) const {
     std::fprintf(stderr, "orvanel: %s\n", what.c_str());
     RunEnd end;
     end.mode = mode_;
     end.how = RunEnd::How::CouldNotStart;
     end.why = what;
-    end.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+    end.ms = elapsedms();
     // The log in the BBS directory, when there is one: the one the run
     // resolved, or under a BBS before that the one given, once it is found
     // trusted. A directory others may change gets nothing.
@@ -89,14 +93,14 @@ int StartFailure::operator()(const std::string& what) const {
         kept::log({dir_, node_, caller_}, runline(end));
     else if (underbbs_ && !dir_.empty() && trustedbbsdir(dir_, &dir, &untrusted))
         kept::log({dir, node_, caller_}, runline(end));
-    if (!underbbs_) return 1;
+    if (!underbbs_) return false;
     // Before the drop file named the link, only a terminal on the standard
     // I/O is the caller's for sure: a BBS that relays a stdio door gives it
     // one.
     const bool tell = linkknown_ ? outfd_ >= 0 : ::isatty(1) == 1;
     if (tell)
         tellcaller(linkknown_ ? infd_ : 0, linkknown_ ? outfd_ : 1, "orvanel: " + what, waitms);
-    return 1;
+    return false;
 }
 
 } // namespace host

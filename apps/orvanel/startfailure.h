@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace host {
@@ -47,8 +48,13 @@ class StartFailure {
     void node(int n) { node_ = n; }
     void caller(const std::string& name) { caller_ = name; }
 
-    // Says what as above; returns orvanel's status for it, 1.
-    int operator()(const std::string& what) const;
+    // Says what as above; returns false, so that a step of the run that
+    // cannot go on ends with return fail("...").
+    bool operator()(const std::string& what) const;
+
+    // Milliseconds since the run began (this was made): the run's time in
+    // its log line, whether it started or not.
+    std::int64_t elapsedms() const;
 
   private:
     bool underbbs_;

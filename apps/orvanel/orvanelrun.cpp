@@ -44,11 +44,6 @@ int failafter(const std::string& what) {
     return 1;
 }
 
-// The interview run (N), as the door tells its runs apart.
-bool interview(const Options& opt) {
-    return opt.doorargs.size() == 1 && !opt.doorargs[0].empty() && opt.doorargs[0][0] == 'N';
-}
-
 // descriptor is an open socket.
 bool opensocket(long descriptor) {
     struct stat st {};
@@ -130,11 +125,13 @@ void writehostbbs(BbsLink& link, const User& seeded, const User& caller,
 struct Run {
     Run(const Options& o, Link* given)
         : opt(o), givenlink(given), viadropfile(!o.dropfile.empty()),
-          fail(viadropfile && given == nullptr, o.bbsdir, runmode(o.doorargs)) {}
+          fail(viadropfile && given == nullptr, o.bbsdir, mode) {}
 
     const Options& opt;
     Link* givenlink;
     const bool viadropfile;
+    // The door's mode (runlog.h): "N" for the interview run.
+    const std::string mode = runmode(opt.doorargs);
     StartFailure fail;
     std::string error;
 
@@ -364,7 +361,7 @@ int runsession(Run& r) {
     if (outer.bbs) store.usehost(outer.bbs.get(), &outer.caller);
 
     RunEnd end;
-    end.mode = runmode(opt.doorargs);
+    end.mode = r.mode;
     clearrunnotes();
     {
         std::unique_ptr<RawTty> raw;
@@ -409,7 +406,7 @@ int runsession(Run& r) {
     // The door's paths all end here with 0; a record that cannot be written
     // back is the host's own failure, kept in the node's pending record and
     // said once the caller's screen is handed back.
-    if (doorcountscall(r.viadropfile, r.drop, interview(opt), opt.nodelockfd >= 0))
+    if (doorcountscall(r.viadropfile, r.drop, r.mode == "N", opt.nodelockfd >= 0))
         countcall(caller, localtoday());
     std::string error;
     const bool written = store.writeback(caller, &error);

@@ -84,7 +84,6 @@ BbsLink openhostbbs(const BbsIni& ini, const DropFile* drop, int node, const kep
                     User& caller) {
     BbsLink link;
     if (!ini.underhost()) return link;
-    passwordbybbs = true;
     std::string error;
     link.bbs = makehostbbs(ini, hangupfd(), &error);
     if (!link.bbs) {
@@ -339,6 +338,8 @@ int runsession(Run& r) {
     usercount = doorusercount(r.users.count());
     bbsdir = r.dir.c_str();
     bbsconfig = &config;
+    // Under another BBS it keeps the caller's password.
+    passwordbybbs = r.ini.underhost();
 
     CallerRecord record(r.users, static_cast<std::uint32_t>(r.number), caller);
     // The BBS knows how the caller is connected this time: the record's

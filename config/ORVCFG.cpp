@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 // Built in this order before main and destroyed in the reverse order at
@@ -30,15 +29,12 @@ int refuseunreadable() {
                  "orvcfg: orvanel.lng is in %s but cannot be read: %s\n"
                  "It is left as it is (not replaced by the defaults); let orvcfg read it and "
                  "start again.\n",
-                 unwritable(lng.langPath).dir.c_str(), why.c_str());
+                 savedir(lng.langPath).c_str(), why.c_str());
     return cannotread;
 }
 
 void saved(const Language& record) {
-    std::error_code ec;
-    std::filesystem::path where = std::filesystem::canonical(record.langPath, ec);
-    if (ec) where = std::filesystem::absolute(record.langPath, ec);
-    std::printf("orvcfg: saved %s\n", where.c_str());
+    std::printf("orvcfg: saved %s\n", savetarget(record.langPath).c_str());
     std::fflush(stdout);
 }
 

@@ -30,16 +30,23 @@ std::string unreadable(const std::string& path) {
     return {};
 }
 
-Unwritable unwritable(const std::string& path) {
+std::string savetarget(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     // A save replaces the file where a symlink points, in that directory.
     fs::path file = fs::canonical(path, ec);
     if (ec) file = fs::absolute(path, ec);
-    fs::path dir = file.parent_path();
-    if (dir.empty()) dir = ".";
+    return file.string();
+}
+
+std::string savedir(const std::string& path) {
+    const std::filesystem::path dir = std::filesystem::path(savetarget(path)).parent_path();
+    return dir.empty() ? "." : dir.string();
+}
+
+Unwritable unwritable(const std::string& path) {
     Unwritable u;
-    u.dir = dir.string();
+    u.dir = savedir(path);
     // The replacement is a new file in the directory, renamed over the old:
     // it needs the directory written and searched, whatever the file's mode.
     if (::faccessat(AT_FDCWD, u.dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)

@@ -14,9 +14,15 @@ namespace orvcfg {
 // name counts as no file).
 std::string unreadable(const std::string& path);
 
+// The file a save of path replaces: where a symlink at path points, else
+// path made absolute (a file not there yet). Empty when neither can be told.
+std::string savetarget(const std::string& path);
+// The directory holding savetarget(path), "." when none can be told.
+std::string savedir(const std::string& path);
+
 // Where a save of the file at path is written and why it could not be: the
-// directory holding the file (the one a symlink points into), as an
-// absolute path, and the reason it refuses a new file there.
+// directory holding the file (savedir), and the reason it refuses a new
+// file there.
 struct Unwritable {
     std::string dir;
     std::string why; // empty: a save can be written

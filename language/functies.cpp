@@ -205,7 +205,7 @@ Language::Language(const char* dir, Access how)
 }
 
 Language::~Language() {
-    const bool due = ok != False && langPath != nullptr && access == Access::ReadWrite;
+    const bool due = writesback();
     if (save() == False) {
         if (onlost != nullptr) onlost(*this);
     } else if (due && onsaved != nullptr) {
@@ -242,9 +242,13 @@ void Language::write() {
     (void)save();
 }
 
+bool Language::writesback() const {
+    return ok != False && langPath != nullptr && access == Access::ReadWrite;
+}
+
 bool1 Language::save() {
     failure.clear();
-    if (ok == False || langPath == nullptr || access == Access::ReadOnly) return True;
+    if (!writesback()) return True;
     // Whole or not at all: the old file stays until the new one is complete
     // and synced, a symlinked file is replaced where it really lies, and the
     // file keeps its mode.

@@ -129,6 +129,10 @@ class Language {
     bool1 save();
     void setToDefaults();
     int operator!() const { return ok == False ? 1 : 0; }
+
+  private:
+    // A write is due: the file was read and the language is not read-only.
+    bool writesback() const;
 };
 
 // The record's text and number fields are read with the fixed-field helpers

@@ -21,11 +21,11 @@
 #include "session.h"
 #include "startfailure.h"
 #include "terminalsession.h"
+#include "trustedbbsdir.h"
 #include "userbase.h"
 #include "userscan.h"
 #include "utf8tty.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,11 +42,6 @@ namespace {
 int failafter(const std::string& what) {
     std::fprintf(stderr, "orvanel: %s\n", what.c_str());
     return 1;
-}
-
-// The interview run (N), as the door tells its runs apart.
-bool interview(const Options& opt) {
-    return opt.doorargs.size() == 1 && !opt.doorargs[0].empty() && opt.doorargs[0][0] == 'N';
 }
 
 // descriptor is an open socket.
@@ -89,7 +84,6 @@ BbsLink openhostbbs(const BbsIni& ini, const DropFile* drop, int node, const kep
                     User& caller) {
     BbsLink link;
     if (!ini.underhost()) return link;
-    passwordbybbs = true;
     std::string error;
     link.bbs = makehostbbs(ini, hangupfd(), &error);
     if (!link.bbs) {
@@ -130,13 +124,14 @@ void writehostbbs(BbsLink& link, const User& seeded, const User& caller,
 struct Run {
     Run(const Options& o, Link* given)
         : opt(o), givenlink(given), viadropfile(!o.dropfile.empty()),
-          fail(viadropfile && given == nullptr, o.bbsdir, runmode(o.doorargs)) {}
+          fail(viadropfile && given == nullptr, o.bbsdir, mode) {}
 
     const Options& opt;
     Link* givenlink;
     const bool viadropfile;
+    // The door's mode (runlog.h): "N" for the interview run.
+    const std::string mode = runmode(opt.doorargs);
     StartFailure fail;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::string error;
 
     // identifycaller
@@ -166,12 +161,6 @@ struct Run {
     User caller{};
     UserScan scan;
     std::int64_t number = -1;
-
-    std::int64_t elapsedms() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now() - start)
-            .count();
-    }
 };
 
 // The caller: from -u, or from the drop file of -D, whose link is where a
@@ -183,14 +172,10 @@ bool identifycaller(Run& r) {
         r.fail.caller(r.opt.user);
         return true;
     }
-    if (r.opt.dropfileimplied && finddropfile(r.opt.dropfile, r.opt.node).empty()) {
-        r.fail("no caller: give -u NAME or -D DROPFILE, or start where the BBS left a drop file");
-        return false;
-    }
-    if (!readdropfile(r.opt.dropfile, r.opt.node, r.drop, &r.error)) {
-        r.fail(r.error);
-        return false;
-    }
+    if (r.opt.dropfileimplied && finddropfile(r.opt.dropfile, r.opt.node).empty())
+        return r.fail(
+            "no caller: give -u NAME or -D DROPFILE, or start where the BBS left a drop file");
+    if (!readdropfile(r.opt.dropfile, r.opt.node, r.drop, &r.error)) return r.fail(r.error);
     r.who = CallerName{r.drop.realname, r.drop.alias, r.drop.recordnumber, r.drop.ansi()};
     r.fail.node(doornode(r.opt.node, r.drop));
     r.fail.caller(r.who.realname.empty() ? r.who.alias : r.who.realname);
@@ -211,8 +196,7 @@ bool opencallerlink(Run& r) {
         r.connection.fd = connectwithin(*opt.connect, connectlimitms, &r.error);
         if (r.connection.fd < 0) {
             r.fail.nolink();
-            r.fail(r.error);
-            return false;
+            return r.fail(r.error);
         }
         r.infd = r.outfd = r.connection.fd;
     } else if (r.givenlink == nullptr && r.viadropfile && drop.socket()) {
@@ -220,10 +204,8 @@ bool opencallerlink(Run& r) {
         // Mystic for Linux writes comm type 2 with handle 0 and runs the
         // door on its own terminal: a standard descriptor that is no socket
         // is the standard I/O.
-        if (!open && drop.handle > 1) {
-            r.fail("drop file handle " + std::to_string(drop.handle) + " is no open socket");
-            return false;
-        }
+        if (!open && drop.handle > 1)
+            return r.fail("drop file handle " + std::to_string(drop.handle) + " is no open socket");
         r.socket = open;
         if (r.socket) r.infd = r.outfd = static_cast<int>(drop.handle);
     } else if (r.givenlink == nullptr && r.viadropfile && drop.localwithhandle() &&
@@ -240,37 +222,16 @@ bool opencallerlink(Run& r) {
     return true;
 }
 
-// The BBS directory, absolute (the door runs in the node's directory, so it
-// must not depend on the current one) and trusted, with its bbs.ini and
-// users.dat.
+// The BBS directory, absolute and trusted (trustedbbsdir.h), with its
+// bbs.ini and users.dat.
 bool resolvebbsdir(Run& r) {
     namespace fs = std::filesystem;
-    const std::string& given = r.opt.bbsdir;
-    std::error_code ec;
-    fs::path dirpath = fs::absolute(given, ec);
-    if (ec || !fs::is_directory(dirpath, ec)) {
-        r.fail("no BBS directory " + given);
-        return false;
-    }
-    dirpath = fs::canonical(dirpath, ec);
-    if (ec) {
-        r.fail("cannot resolve the BBS directory " + given);
-        return false;
-    }
-    r.dir = dirpath.string();
-    // Another user who can change the directory could plant the files the
-    // door writes callers' answers to: it is refused before anything is read
-    // there, and the failure is not logged in it.
-    if (!fileio::trusteddirectory("the BBS directory", r.dir, &r.error)) {
-        r.fail(r.error);
-        return false;
-    }
+    if (!trustedbbsdir(r.opt.bbsdir, &r.dir, &r.error)) return r.fail(r.error);
     r.fail.bbsdir(r.dir);
 
-    if (fs::exists(joinpath(r.dir, "bbs.ini"), ec) && !r.ini.load(r.dir, &r.error)) {
-        r.fail("bbs.ini: " + r.error);
-        return false;
-    }
+    std::error_code ec;
+    if (fs::exists(joinpath(r.dir, "bbs.ini"), ec) && !r.ini.load(r.dir, &r.error))
+        return r.fail("bbs.ini: " + r.error);
     fileio::setmodes(r.ini.modes);
     // WWIV writes DOOR32.SYS line 9 in seconds.
     if (r.viadropfile && r.ini.hostkind == "wwiv") r.drop.timeleftinseconds();
@@ -279,8 +240,7 @@ bool resolvebbsdir(Run& r) {
     if (!r.users.open(usersdat, &r.error)) {
         // A users.dat that is there but cannot be opened says why itself.
         std::error_code there;
-        r.fail(fs::exists(usersdat, there) ? r.error : "no users.dat in " + r.dir);
-        return false;
+        return r.fail(fs::exists(usersdat, there) ? r.error : "no users.dat in " + r.dir);
     }
     return true;
 }
@@ -295,25 +255,16 @@ bool takenode(Run& r) {
     r.fail.node(r.node);
     r.nodedir = joinpath(r.dir, "node" + std::to_string(r.node));
     if (!fileio::makedirs(r.nodedir, &r.error) ||
-        !fileio::trusteddirectory("the node directory", r.nodedir, &r.error)) {
-        r.fail(r.error);
-        return false;
-    }
-    if (::chdir(r.nodedir.c_str()) != 0) {
-        r.fail("cannot work in " + r.nodedir + ": " + fileio::errnotext());
-        return false;
-    }
+        !fileio::trusteddirectory("the node directory", r.nodedir, &r.error))
+        return r.fail(r.error);
+    if (::chdir(r.nodedir.c_str()) != 0)
+        return r.fail("cannot work in " + r.nodedir + ": " + fileio::errnotext());
     const NodeLock::Result locked = r.opt.nodelockfd >= 0
                                         ? r.nodelock.adopt(r.opt.nodelockfd, r.nodedir, &r.error)
                                         : r.nodelock.take(r.nodedir, &r.error);
-    if (locked == NodeLock::Result::Busy) {
-        r.fail("node " + std::to_string(r.node) + " is in use by another run of the door");
-        return false;
-    }
-    if (locked != NodeLock::Result::Held) {
-        r.fail(r.error);
-        return false;
-    }
+    if (locked == NodeLock::Result::Busy)
+        return r.fail("node " + std::to_string(r.node) + " is in use by another run of the door");
+    if (locked != NodeLock::Result::Held) return r.fail(r.error);
     r.where = kept::Context{r.dir, r.node, r.who.realname.empty() ? r.who.alias : r.who.realname};
     applypending(r.users, r.nodedir, r.where);
     return true;
@@ -324,10 +275,7 @@ bool takenode(Run& r) {
 // answered from it (BbsStore::usescan).
 bool findrecord(Run& r) {
     r.number = findcaller(r.users, r.who, r.ini, localtoday(), r.caller, &r.error, &r.scan);
-    if (r.number < 0) {
-        r.fail(r.error);
-        return false;
-    }
+    if (r.number < 0) return r.fail(r.error);
     r.where.caller = std::string(text::fieldtext(r.caller.name));
     r.fail.caller(r.where.caller);
     if (r.viadropfile)
@@ -390,6 +338,8 @@ int runsession(Run& r) {
     usercount = doorusercount(r.users.count());
     bbsdir = r.dir.c_str();
     bbsconfig = &config;
+    // Under another BBS it keeps the caller's password.
+    passwordbybbs = r.ini.underhost();
 
     CallerRecord record(r.users, static_cast<std::uint32_t>(r.number), caller);
     // The BBS knows how the caller is connected this time: the record's
@@ -412,7 +362,7 @@ int runsession(Run& r) {
     if (outer.bbs) store.usehost(outer.bbs.get(), &outer.caller);
 
     RunEnd end;
-    end.mode = runmode(opt.doorargs);
+    end.mode = r.mode;
     clearrunnotes();
     {
         std::unique_ptr<RawTty> raw;
@@ -457,13 +407,13 @@ int runsession(Run& r) {
     // The door's paths all end here with 0; a record that cannot be written
     // back is the host's own failure, kept in the node's pending record and
     // said once the caller's screen is handed back.
-    if (doorcountscall(r.viadropfile, r.drop, interview(opt), opt.nodelockfd >= 0))
+    if (doorcountscall(r.viadropfile, r.drop, r.mode == "N", opt.nodelockfd >= 0))
         countcall(caller, localtoday());
     std::string error;
     const bool written = store.writeback(caller, &error);
     writehostbbs(outer, seeded, caller, r.where);
     passwordbybbs = false;
-    end.ms = r.elapsedms();
+    end.ms = r.fail.elapsedms();
     kept::log(r.where, runline(end));
     if (end.how == RunEnd::How::Fault) return failafter("fault: " + end.why);
     if (!written)

@@ -4,11 +4,11 @@
 #include "kept.h"
 #include "rawtty.h"
 #include "runlog.h"
+#include "trustedbbsdir.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <poll.h>
 #include <unistd.h>
 
@@ -74,29 +74,33 @@ void tellcaller(int infd, int outfd, const std::string& line, int limitms) {
     }
 }
 
-int StartFailure::operator()(const std::string& what) const {
+std::int64_t StartFailure::elapsedms() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+}
+
+bool StartFailure::operator()(const std::string& what) const {
     std::fprintf(stderr, "orvanel: %s\n", what.c_str());
     RunEnd end;
     end.mode = mode_;
     end.how = RunEnd::How::CouldNotStart;
     end.why = what;
-    end.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
-    // The log in the BBS directory, when there is one.
-    std::error_code ec;
-    if (trusted_) {
+    end.ms = elapsedms();
+    // The log in the BBS directory, when there is one: the one the run
+    // resolved, or under a BBS before that the one given, once it is found
+    // trusted. A directory others may change gets nothing.
+    std::string dir, untrusted;
+    if (trusted_)
         kept::log({dir_, node_, caller_}, runline(end));
-    } else if (underbbs_ && !dir_.empty() && std::filesystem::is_directory(dir_, ec)) {
-        const std::filesystem::path dir = std::filesystem::canonical(dir_, ec);
-        if (!ec) kept::log({dir.string(), node_, caller_}, runline(end));
-    }
-    if (!underbbs_) return 1;
+    else if (underbbs_ && !dir_.empty() && trustedbbsdir(dir_, &dir, &untrusted))
+        kept::log({dir, node_, caller_}, runline(end));
+    if (!underbbs_) return false;
     // Before the drop file named the link, only a terminal on the standard
     // I/O is the caller's for sure: a BBS that relays a stdio door gives it
     // one.
     const bool tell = linkknown_ ? outfd_ >= 0 : ::isatty(1) == 1;
     if (tell)
         tellcaller(linkknown_ ? infd_ : 0, linkknown_ ? outfd_ : 1, "orvanel: " + what, waitms);
-    return 1;
+    return false;
 }
 
 } // namespace host

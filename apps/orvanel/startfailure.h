@@ -4,11 +4,12 @@
 // plain line followed by a short wait (a key, the link's end, a hang-up or
 // about 5 seconds), so the BBS does not paint its menu over it at once. The
 // run's line ("could not start: ...", runlog.h) goes to orvanel.log in the
-// BBS directory: under a BBS in the directory given, otherwise once the
-// run has found the directory and trusts it.
+// BBS directory once it is found trusted: under a BBS the directory given,
+// otherwise once the run has resolved it.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace host {
@@ -47,8 +48,13 @@ class StartFailure {
     void node(int n) { node_ = n; }
     void caller(const std::string& name) { caller_ = name; }
 
-    // Says what as above; returns orvanel's status for it, 1.
-    int operator()(const std::string& what) const;
+    // Says what as above; returns false, so that a step of the run that
+    // cannot go on ends with return fail("...").
+    bool operator()(const std::string& what) const;
+
+    // Milliseconds since the run began (this was made): the run's time in
+    // its log line, whether it started or not.
+    std::int64_t elapsedms() const;
 
   private:
     bool underbbs_;

@@ -9,6 +9,7 @@
 #include "bbsstore.h"
 #include "caller.h"
 #include "childwait.h"
+#include "droptexts.h"
 #include "field.h"
 #include "fileio.h"
 #include "hangup.h"
@@ -98,19 +99,42 @@ class NothingLost : public ::testing::Test {
     // child; fault set up there first. Returns the child's exit status, or
     // -1 when it was killed.
     int run(const std::string& name, int node, const std::function<void()>& fault = {}) {
+        return inchild([&] {
+            const Options opt = options(bbs, name, node);
+            ScriptLink link;
+            link.data(a.keys());
+            if (fault) fault();
+            return runorvanel(opt, &link);
+        });
+    }
+
+    // The run as a BBS starts it: a DOOR32.SYS names name, who is on the
+    // door's standard I/O (here /dev/null); no link is given. The exit
+    // status as run's.
+    int rununderbbs(const std::string& name, int node) {
+        t.write("door32.sys", droptext(door32lines(DropCaller{.name = name, .node = node})));
+        return inchild([&] {
+            Options opt = options(bbs, "", node);
+            opt.dropfile = t.path("door32.sys");
+            const int none = ::open("/dev/null", O_RDWR);
+            ::dup2(none, 0);
+            ::dup2(none, 1);
+            return runorvanel(opt, nullptr);
+        });
+    }
+
+    // Runs body in a child with its standard error in t's "stderr" and
+    // exits with what it returns. Returns the child's exit status, or -1
+    // when it was killed.
+    int inchild(const std::function<int()>& body) {
         const std::string errfile = t.path("stderr");
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int err = ::open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(err, 2);
-            const Options opt = options(bbs, name, node);
-            ScriptLink link;
-            link.data(a.keys());
-            if (fault) fault();
-            ::_exit(runorvanel(opt, &link));
+            ::_exit(body());
         }
-        int status = childwait::waitexit(pid, std::chrono::seconds(30));
-        return status;
+        return childwait::waitexit(pid, std::chrono::seconds(30));
     }
 
     State state(const std::string& name) {
@@ -534,25 +558,33 @@ TEST_F(NothingLost, ANodeThatCannotBeUsedSaysWhatFailed) {
 
 // The attack on a BBS directory another user made with mode 0777: a
 // planted ORVANEL.NEW pointing at the sysop's shell start-up file. The door
-// refuses the directory in one line before anything is read or written.
+// refuses the directory in one line before anything is read or written,
+// the log included: with -u, and under a BBS, where a failure to start is
+// logged in the directory given once it is found trusted.
 TEST_F(NothingLost, ADirectoryGroupOrOthersMayWriteIsRefusedBeforeAnythingIsWritten) {
     t.write("bashrc", "precious\n");
     fs::create_symlink(t.path("bashrc"), bbs + "/ORVANEL.NEW");
+    fs::create_symlink(t.path("bashrc"), bbs + "/orvanel.log");
     const std::string users = t.read("bbs/users.dat");
     const std::string me = fileio::username(::geteuid());
-    for (const auto& [mode, says] : std::vector<std::pair<mode_t, std::string>>{
-             {0777, "is writable by group and others"}, {0770, "is writable by group"}}) {
-        ASSERT_EQ(::chmod(bbs.c_str(), mode), 0);
-        EXPECT_EQ(run("New Caller", 1), 1);
-        char octal[8];
-        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
-        EXPECT_EQ(t.read("stderr"), "orvanel: the BBS directory " + bbs + " (owner " + me +
-                                        ", mode " + octal + ") " + says +
-                                        "; to use it: chmod 700 " + bbs + "\n");
-        EXPECT_EQ(t.read("bashrc"), "precious\n");
-        EXPECT_EQ(t.read("bbs/users.dat"), users);
-        EXPECT_FALSE(fs::exists(bbs + "/node1"));
+    for (const bool underbbs : {false, true}) {
+        for (const auto& [mode, says] : std::vector<std::pair<mode_t, std::string>>{
+                 {0777, "is writable by group and others"}, {0770, "is writable by group"}}) {
+            const std::string how = underbbs ? "under a BBS" : "with -u";
+            ASSERT_EQ(::chmod(bbs.c_str(), mode), 0);
+            EXPECT_EQ(underbbs ? rununderbbs("New Caller", 1) : run("New Caller", 1), 1) << how;
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+            EXPECT_EQ(t.read("stderr"), "orvanel: the BBS directory " + bbs + " (owner " + me +
+                                            ", mode " + octal + ") " + says +
+                                            "; to use it: chmod 700 " + bbs + "\n")
+                << how;
+            EXPECT_EQ(t.read("bashrc"), "precious\n") << how;
+            EXPECT_EQ(t.read("bbs/users.dat"), users) << how;
+            EXPECT_FALSE(fs::exists(bbs + "/node1")) << how;
+        }
     }
+    fs::remove(bbs + "/orvanel.log");
     // A node directory linked to one that others may write is refused too.
     ASSERT_EQ(::chmod(bbs.c_str(), 0700), 0);
     fs::remove(bbs + "/ORVANEL.NEW");

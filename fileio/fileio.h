@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace fileio {
@@ -84,6 +85,8 @@ bool parsemodes(std::string_view text, Modes& out);
 // Brings an open file that this process owns to the data file mode when
 // its mode is looser (earlier versions made some 0644).
 void tighten(int fd);
+// As tighten, with what fstat said of fd already.
+void tighten(int fd, const struct stat& st);
 // Creates dir and its missing parents with the directory mode (whatever
 // the umask); an existing directory that we own is tightened to it. A
 // symlink to a directory counts as the directory (a sysop may link a node

@@ -38,10 +38,10 @@ bool syncdir(const std::string& path) {
 }
 
 // A descriptor that must be a regular file: anything else (a FIFO, a
-// device planted under a work file's name) is refused.
-int regularonly(int fd) {
+// device planted under a work file's name) is refused. st gets what fstat
+// said of it.
+int regularonly(int fd, struct stat& st) {
     if (fd < 0) return fd;
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         errno = EINVAL;
@@ -89,7 +89,11 @@ bool parsemodes(std::string_view text, Modes& out) {
 
 void tighten(int fd) {
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) return;
+    if (fd >= 0 && ::fstat(fd, &st) == 0) tighten(fd, st);
+}
+
+void tighten(int fd, const struct stat& st) {
+    if (fd < 0 || st.st_uid != ::geteuid()) return;
     if ((st.st_mode & 07777) != current.file) ::fchmod(fd, current.file);
 }
 
@@ -121,9 +125,11 @@ bool makedirs(const std::string& dir, std::string* error) {
 }
 
 int openwork(const std::string& path, int extraflags) {
+    struct stat st {};
     const int fd = regularonly(
-        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extraflags, current.file));
-    tighten(fd);
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extraflags, current.file),
+        st);
+    if (fd >= 0) tighten(fd, st);
     return fd;
 }
 
@@ -139,43 +145,32 @@ int openappend(const std::string& path, std::string* error) {
             setsyserror(error, "cannot open " + path);
             return -1;
         }
-        const Untrusted wrong = judge(Role::Link, {link.st_uid, link.st_mode}, ::geteuid());
-        if (wrong.any()) {
-            seterror(error,
-                     refusal("the symlink", path, Role::Link, {link.st_uid, link.st_mode}, wrong,
-                             username(link.st_uid), username(::geteuid()), current.dir));
+        if (!trusted(Role::Link, "the symlink", path, link, error)) {
             errno = EPERM;
             return -1;
         }
         role = Role::Link;
         fd = ::open(path.c_str(), flags, current.file);
     }
-    fd = regularonly(fd);
+    // One fstat serves the type, the owner and the mode.
+    struct stat st {};
+    fd = regularonly(fd, st);
     if (fd < 0) {
         setsyserror(error, "cannot open " + path);
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        setsyserror(error, "cannot open " + path);
-        ::close(fd);
-        return -1;
-    }
     // The file itself (a symlink's target too) must be the running user's;
     // root may append to another user's file, not through a symlink.
-    const Role filerole = role == Role::Link ? Role::LinkTarget : Role::DataFile;
-    const Untrusted wrong = judge(filerole, {st.st_uid, st.st_mode}, ::geteuid());
-    if (wrong.any()) {
-        const bool linked = filerole == Role::LinkTarget;
-        seterror(error, refusal(linked ? "the symlink " + path + " points to" : "the file",
-                                linked ? linktarget(path) : path, filerole, {st.st_uid, st.st_mode},
-                                wrong, username(st.st_uid), username(::geteuid()), current.dir));
+    const bool linked = role == Role::Link;
+    if (!trusted(linked ? Role::LinkTarget : Role::DataFile,
+                 linked ? "the symlink " + path + " points to" : "the file",
+                 linked ? linktarget(path) : path, st, error)) {
         ::close(fd);
         errno = EPERM;
         return -1;
     }
     ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
-    tighten(fd);
+    tighten(fd, st);
     return fd;
 }
 

@@ -43,24 +43,11 @@ constexpr std::size_t covered() {
 }
 static_assert(covered() == sizeof(User), "every byte of the record is merged");
 
-} // namespace
-
-void mergeuser(User& current, const User& base, const User& mine) {
-    auto* cur = reinterpret_cast<unsigned char*>(&current);
-    const auto* was = reinterpret_cast<const unsigned char*>(&base);
-    const auto* now = reinterpret_cast<const unsigned char*>(&mine);
-    for (const Field& f : fields)
-        if (std::memcmp(was + f.offset, now + f.offset, f.size) != 0)
-            std::memcpy(cur + f.offset, now + f.offset, f.size);
-    for (const Field& f : unnamed)
-        for (std::size_t i = f.offset; i < f.offset + f.size; ++i)
-            if (was[i] != now[i]) cur[i] = now[i];
-    const std::uint32_t changed = base.flags ^ mine.flags;
-    current.flags = (current.flags & ~changed) | (mine.flags & changed);
-}
-
-void mergeuserlater(User& current, const User& base, const User& mine,
-                    std::vector<std::string>* left) {
+// Writes into current what mine changed from base. later: only where
+// current still holds base's value (what another program wrote since
+// wins), with the names of the fields left so added to *left.
+void merge(User& current, const User& base, const User& mine, bool later,
+           std::vector<std::string>* left) {
     auto* cur = reinterpret_cast<unsigned char*>(&current);
     const auto* was = reinterpret_cast<const unsigned char*>(&base);
     const auto* now = reinterpret_cast<const unsigned char*>(&mine);
@@ -69,7 +56,7 @@ void mergeuserlater(User& current, const User& base, const User& mine,
     };
     for (const Field& f : fields) {
         if (std::memcmp(was + f.offset, now + f.offset, f.size) == 0) continue;
-        if (std::memcmp(was + f.offset, cur + f.offset, f.size) == 0)
+        if (!later || std::memcmp(was + f.offset, cur + f.offset, f.size) == 0)
             std::memcpy(cur + f.offset, now + f.offset, f.size);
         else if (std::memcmp(now + f.offset, cur + f.offset, f.size) != 0)
             say(f.name);
@@ -78,18 +65,29 @@ void mergeuserlater(User& current, const User& base, const User& mine,
     for (const Field& f : unnamed)
         for (std::size_t i = f.offset; i < f.offset + f.size; ++i) {
             if (was[i] == now[i]) continue;
-            if (cur[i] == was[i])
+            if (!later || cur[i] == was[i])
                 cur[i] = now[i];
             else if (cur[i] != now[i])
                 otherleft = true;
         }
-    // Bit by bit: a bit another program flipped since stays as it is.
+    // Bit by bit: later, a bit another program flipped since stays as it is.
     const std::uint32_t changed = base.flags ^ mine.flags;
-    const std::uint32_t untouched = ~(base.flags ^ current.flags);
+    const std::uint32_t untouched = later ? ~(base.flags ^ current.flags) : ~std::uint32_t{0};
     const std::uint32_t apply = changed & untouched;
     if ((changed & ~untouched & (current.flags ^ mine.flags)) != 0) say("flags");
     current.flags = (current.flags & ~apply) | (mine.flags & apply);
     if (otherleft) say("other bytes");
+}
+
+} // namespace
+
+void mergeuser(User& current, const User& base, const User& mine) {
+    merge(current, base, mine, false, nullptr);
+}
+
+void mergeuserlater(User& current, const User& base, const User& mine,
+                    std::vector<std::string>* left) {
+    merge(current, base, mine, true, left);
 }
 
 bool userchanged(const User& base, const User& mine) {

@@ -71,6 +71,11 @@ bool preadall(int fd, void* out, std::size_t n, off_t at, std::size_t& got);
 // Closes fd; a failed close (a delayed write error) is a failure.
 bool closefd(int fd);
 
+// ---- Paths. The directory part of path: "." when it has none, "/" for
+// "/name". The name after its last slash (the whole of it when none).
+std::string dirof(const std::string& path);
+std::string baseof(const std::string& path);
+
 // ---- Modes of what holds callers' data. 0600 for files and 0700 for
 // directories unless the BBS says 0640 (then 0750), set once at start.
 struct Modes {

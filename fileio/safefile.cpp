@@ -17,18 +17,6 @@ namespace {
 
 Modes current;
 
-std::string dirof(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string baseof(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Syncs the directory holding path, so a rename in it survives a crash.
 bool syncdir(const std::string& path) {
     const int fd = ::open(dirof(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -66,6 +54,18 @@ std::string linktarget(const std::string& given) {
 }
 
 } // namespace
+
+std::string dirof(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseof(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 void setmodes(const Modes& m) {
     current = m;

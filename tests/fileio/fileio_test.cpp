@@ -4,6 +4,7 @@
 #include "fileio.h"
 #include "filemode.h"
 
+#include "casetable.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,20 @@ TEST(Errors, TheReasonGoesWhereTheCallerAskedForIt) {
     EXPECT_EQ(errno, ENOENT); // still there for the caller
     EXPECT_FALSE(fileio::setsyserror(nullptr, "nobody asked"));
     EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(Paths, TheDirectoryAndTheNameOfAPath) {
+    // The directory a replacement is synced in and a file set aside is
+    // moved to: a file in the root directory stays there.
+    const TestCase<std::string, std::pair<std::string, std::string>> cases[] = {
+        {"users.dat", {".", "users.dat"}},
+        {"/srv/bbs/users.dat", {"/srv/bbs", "users.dat"}},
+        {"/orvanel.pending", {"/", "orvanel.pending"}},
+        {"node1/", {"node1", ""}},
+        {"", {".", ""}},
+    };
+    for (const auto& c : cases)
+        expectcase(std::make_pair(fileio::dirof(c.input), fileio::baseof(c.input)), c);
 }
 
 TEST(RecordIo, AShortReadAtTheEndOfTheFileIsTheCountRead) {

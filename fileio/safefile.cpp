@@ -1,7 +1,9 @@
 // Creating, replacing and appending files that hold callers' data.
 #include "fileio.h"
 #include "ownership.h"
+#include "readregular.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -305,30 +307,53 @@ bool removesynced(const std::string& path, std::string* error) {
     return true;
 }
 
+bool readregular(int fd, const std::string& path, std::size_t maxbytes, std::string& out,
+                 std::string* error) {
+    out.clear();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return seterror(error, path + " is not a regular file");
+    }
+    auto larger = [&] {
+        out.clear();
+        return seterror(error, path + " is larger than " + std::to_string(maxbytes) + " bytes");
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > maxbytes) {
+        ::close(fd);
+        return larger();
+    }
+    // Room for one byte past the size fstat gave: a file that grew since is
+    // read on, to its end or one byte past maxbytes.
+    std::size_t have = 0;
+    std::size_t room = static_cast<std::size_t>(st.st_size) + 1;
+    for (;;) {
+        out.resize(have + room);
+        std::size_t got = 0;
+        if (!preadall(fd, out.data() + have, room, static_cast<off_t>(have), got)) {
+            const int saved = errno;
+            ::close(fd);
+            out.clear();
+            errno = saved;
+            return setsyserror(error, "cannot read " + path);
+        }
+        have += got;
+        if (got < room || have > maxbytes) break;
+        room = std::min(std::max<std::size_t>(have, 1 << 16), maxbytes - have + 1);
+    }
+    ::close(fd);
+    if (have > maxbytes) return larger();
+    out.resize(have);
+    return true;
+}
+
 bool readsmall(const std::string& path, std::size_t maxbytes, std::string& out,
                std::string* error) {
     out.clear();
     // O_NONBLOCK: opening a FIFO planted under the name must not wait.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return setsyserror(error, "cannot open " + path);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return seterror(error, path + " is not a regular file");
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > maxbytes) {
-        ::close(fd);
-        return seterror(error, path + " is larger than " + std::to_string(maxbytes) + " bytes");
-    }
-    out.resize(maxbytes + 1);
-    std::size_t got = 0;
-    const bool ok = preadall(fd, out.data(), out.size(), 0, got);
-    ::close(fd);
-    if (!ok) return setsyserror(error, "cannot read " + path);
-    if (got > maxbytes)
-        return seterror(error, path + " is larger than " + std::to_string(maxbytes) + " bytes");
-    out.resize(got);
-    return true;
+    return readregular(fd, path, maxbytes, out, error);
 }
 
 } // namespace fileio

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace fileio {
@@ -70,6 +71,11 @@ bool preadall(int fd, void* out, std::size_t n, off_t at, std::size_t& got);
 // Closes fd; a failed close (a delayed write error) is a failure.
 bool closefd(int fd);
 
+// ---- Paths. The directory part of path: "." when it has none, "/" for
+// "/name". The name after its last slash (the whole of it when none).
+std::string dirof(const std::string& path);
+std::string baseof(const std::string& path);
+
 // ---- Modes of what holds callers' data. 0600 for files and 0700 for
 // directories unless the BBS says 0640 (then 0750), set once at start.
 struct Modes {
@@ -84,6 +90,8 @@ bool parsemodes(std::string_view text, Modes& out);
 // Brings an open file that this process owns to the data file mode when
 // its mode is looser (earlier versions made some 0644).
 void tighten(int fd);
+// As tighten, with what fstat said of fd already.
+void tighten(int fd, const struct stat& st);
 // Creates dir and its missing parents with the directory mode (whatever
 // the umask); an existing directory that we own is tightened to it. A
 // symlink to a directory counts as the directory (a sysop may link a node

@@ -77,16 +77,14 @@ std::string username(uid_t uid) {
     return "uid " + std::to_string(uid);
 }
 
-namespace {
-
-bool refuse(std::string_view what, const std::string& path, Role role, const struct stat& st,
-            const Untrusted& wrong, std::string* error) {
+bool trusted(Role role, std::string_view what, const std::string& shownpath, const struct stat& st,
+             std::string* error) {
     const Owned owned{st.st_uid, st.st_mode};
-    return seterror(error, refusal(what, path, role, owned, wrong, username(st.st_uid),
+    const Untrusted wrong = judge(role, owned, ::geteuid());
+    return !wrong.any() ||
+           seterror(error, refusal(what, shownpath, role, owned, wrong, username(st.st_uid),
                                    username(::geteuid()), modes().dir));
 }
-
-} // namespace
 
 bool trusteddirectory(std::string_view what, const std::string& path, std::string* error) {
     struct stat st {};
@@ -94,15 +92,28 @@ bool trusteddirectory(std::string_view what, const std::string& path, std::strin
         return setsyserror(error, "cannot use " + std::string(what) + " " + path);
     if (!S_ISDIR(st.st_mode))
         return seterror(error, std::string(what) + " " + path + " is not a directory");
-    const Untrusted wrong = judge(Role::Directory, {st.st_uid, st.st_mode}, ::geteuid());
-    return !wrong.any() || refuse(what, path, Role::Directory, st, wrong, error);
+    return trusted(Role::Directory, what, path, st, error);
 }
+
+namespace {
+
+bool checkdatafile(int fd, const std::string& path, struct stat& st, std::string* error) {
+    if (::fstat(fd, &st) != 0) return setsyserror(error, "cannot use " + path);
+    return trusted(Role::DataFile, "the file", path, st, error);
+}
+
+} // namespace
 
 bool trusteddatafile(int fd, const std::string& path, std::string* error) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return setsyserror(error, "cannot use " + path);
-    const Untrusted wrong = judge(Role::DataFile, {st.st_uid, st.st_mode}, ::geteuid());
-    return !wrong.any() || refuse("the file", path, Role::DataFile, st, wrong, error);
+    return checkdatafile(fd, path, st, error);
+}
+
+bool trustandtighten(int fd, const std::string& path, std::string* error) {
+    struct stat st {};
+    if (!checkdatafile(fd, path, st, error)) return false;
+    tighten(fd, st);
+    return true;
 }
 
 } // namespace fileio

@@ -18,6 +18,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace fileio {
@@ -64,6 +65,13 @@ std::string refusal(std::string_view what, const std::string& path, Role role, c
 // The name of user uid, or "uid N" when the system knows none.
 std::string username(uid_t uid);
 
+// Judges st (what stat said of a path) in that role for the user running:
+// true when nothing is wrong, else false with the refusal line in *error,
+// naming it what and shownpath, the user names and the directory mode of
+// modes() as the fix.
+bool trusted(Role role, std::string_view what, const std::string& shownpath, const struct stat& st,
+             std::string* error);
+
 // Checks the directory at path (a symlink to one is followed: its target
 // is judged) for the user running, with the directory mode of modes() as
 // the fix. False with the refusal line in *error when it is untrusted or
@@ -73,5 +81,8 @@ bool trusteddirectory(std::string_view what, const std::string& path, std::strin
 // Checks the open file fd, found at path, as a file holding callers' data.
 // False with the refusal line in *error.
 bool trusteddatafile(int fd, const std::string& path, std::string* error = nullptr);
+// As trusteddatafile, then brings the file to the data file mode as
+// tighten() does, on the one fstat: a file opened for writing.
+bool trustandtighten(int fd, const std::string& path, std::string* error = nullptr);
 
 } // namespace fileio

@@ -2,11 +2,12 @@
 // several nodes change line by line (the door's list of callers whose
 // birth-date check is due).
 #include "fileio.h"
+#include "readregular.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fileio {
@@ -19,25 +20,7 @@ bool readwhole(const std::string& path, std::string& out, std::string* error) {
     out.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT || setsyserror(error, "cannot open " + path);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return seterror(error, path + " is not a regular file");
-    }
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return setsyserror(error, "cannot read " + path);
-        }
-    }
-    ::close(fd);
-    return true;
+    return readregular(fd, path, std::numeric_limits<std::size_t>::max(), out, error);
 }
 
 } // namespace

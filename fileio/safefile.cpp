@@ -1,7 +1,9 @@
 // Creating, replacing and appending files that hold callers' data.
 #include "fileio.h"
 #include "ownership.h"
+#include "readregular.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -17,18 +19,6 @@ namespace {
 
 Modes current;
 
-std::string dirof(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string baseof(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Syncs the directory holding path, so a rename in it survives a crash.
 bool syncdir(const std::string& path) {
     const int fd = ::open(dirof(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -38,10 +28,10 @@ bool syncdir(const std::string& path) {
 }
 
 // A descriptor that must be a regular file: anything else (a FIFO, a
-// device planted under a work file's name) is refused.
-int regularonly(int fd) {
+// device planted under a work file's name) is refused. st gets what fstat
+// said of it.
+int regularonly(int fd, struct stat& st) {
     if (fd < 0) return fd;
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         errno = EINVAL;
@@ -67,6 +57,18 @@ std::string linktarget(const std::string& given) {
 
 } // namespace
 
+std::string dirof(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseof(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void setmodes(const Modes& m) {
     current = m;
 }
@@ -89,7 +91,11 @@ bool parsemodes(std::string_view text, Modes& out) {
 
 void tighten(int fd) {
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) return;
+    if (fd >= 0 && ::fstat(fd, &st) == 0) tighten(fd, st);
+}
+
+void tighten(int fd, const struct stat& st) {
+    if (fd < 0 || st.st_uid != ::geteuid()) return;
     if ((st.st_mode & 07777) != current.file) ::fchmod(fd, current.file);
 }
 
@@ -121,9 +127,11 @@ bool makedirs(const std::string& dir, std::string* error) {
 }
 
 int openwork(const std::string& path, int extraflags) {
+    struct stat st {};
     const int fd = regularonly(
-        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extraflags, current.file));
-    tighten(fd);
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extraflags, current.file),
+        st);
+    if (fd >= 0) tighten(fd, st);
     return fd;
 }
 
@@ -139,43 +147,32 @@ int openappend(const std::string& path, std::string* error) {
             setsyserror(error, "cannot open " + path);
             return -1;
         }
-        const Untrusted wrong = judge(Role::Link, {link.st_uid, link.st_mode}, ::geteuid());
-        if (wrong.any()) {
-            seterror(error,
-                     refusal("the symlink", path, Role::Link, {link.st_uid, link.st_mode}, wrong,
-                             username(link.st_uid), username(::geteuid()), current.dir));
+        if (!trusted(Role::Link, "the symlink", path, link, error)) {
             errno = EPERM;
             return -1;
         }
         role = Role::Link;
         fd = ::open(path.c_str(), flags, current.file);
     }
-    fd = regularonly(fd);
+    // One fstat serves the type, the owner and the mode.
+    struct stat st {};
+    fd = regularonly(fd, st);
     if (fd < 0) {
         setsyserror(error, "cannot open " + path);
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        setsyserror(error, "cannot open " + path);
-        ::close(fd);
-        return -1;
-    }
     // The file itself (a symlink's target too) must be the running user's;
     // root may append to another user's file, not through a symlink.
-    const Role filerole = role == Role::Link ? Role::LinkTarget : Role::DataFile;
-    const Untrusted wrong = judge(filerole, {st.st_uid, st.st_mode}, ::geteuid());
-    if (wrong.any()) {
-        const bool linked = filerole == Role::LinkTarget;
-        seterror(error, refusal(linked ? "the symlink " + path + " points to" : "the file",
-                                linked ? linktarget(path) : path, filerole, {st.st_uid, st.st_mode},
-                                wrong, username(st.st_uid), username(::geteuid()), current.dir));
+    const bool linked = role == Role::Link;
+    if (!trusted(linked ? Role::LinkTarget : Role::DataFile,
+                 linked ? "the symlink " + path + " points to" : "the file",
+                 linked ? linktarget(path) : path, st, error)) {
         ::close(fd);
         errno = EPERM;
         return -1;
     }
     ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
-    tighten(fd);
+    tighten(fd, st);
     return fd;
 }
 
@@ -310,30 +307,53 @@ bool removesynced(const std::string& path, std::string* error) {
     return true;
 }
 
+bool readregular(int fd, const std::string& path, std::size_t maxbytes, std::string& out,
+                 std::string* error) {
+    out.clear();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return seterror(error, path + " is not a regular file");
+    }
+    auto larger = [&] {
+        out.clear();
+        return seterror(error, path + " is larger than " + std::to_string(maxbytes) + " bytes");
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > maxbytes) {
+        ::close(fd);
+        return larger();
+    }
+    // Room for one byte past the size fstat gave: a file that grew since is
+    // read on, to its end or one byte past maxbytes.
+    std::size_t have = 0;
+    std::size_t room = static_cast<std::size_t>(st.st_size) + 1;
+    for (;;) {
+        out.resize(have + room);
+        std::size_t got = 0;
+        if (!preadall(fd, out.data() + have, room, static_cast<off_t>(have), got)) {
+            const int saved = errno;
+            ::close(fd);
+            out.clear();
+            errno = saved;
+            return setsyserror(error, "cannot read " + path);
+        }
+        have += got;
+        if (got < room || have > maxbytes) break;
+        room = std::min(std::max<std::size_t>(have, 1 << 16), maxbytes - have + 1);
+    }
+    ::close(fd);
+    if (have > maxbytes) return larger();
+    out.resize(have);
+    return true;
+}
+
 bool readsmall(const std::string& path, std::size_t maxbytes, std::string& out,
                std::string* error) {
     out.clear();
     // O_NONBLOCK: opening a FIFO planted under the name must not wait.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return setsyserror(error, "cannot open " + path);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return seterror(error, path + " is not a regular file");
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > maxbytes) {
-        ::close(fd);
-        return seterror(error, path + " is larger than " + std::to_string(maxbytes) + " bytes");
-    }
-    out.resize(maxbytes + 1);
-    std::size_t got = 0;
-    const bool ok = preadall(fd, out.data(), out.size(), 0, got);
-    ::close(fd);
-    if (!ok) return setsyserror(error, "cannot read " + path);
-    if (got > maxbytes)
-        return seterror(error, path + " is larger than " + std::to_string(maxbytes) + " bytes");
-    out.resize(got);
-    return true;
+    return readregular(fd, path, maxbytes, out, error);
 }
 
 } // namespace fileio

@@ -1,37 +1,12 @@
 #include "runlog.h"
 
+#include "usermerge.h"
+
 #include <cstdio>
-#include <cstring>
 
 namespace host {
 
 namespace {
-
-struct Field {
-    const char* name;
-    std::size_t offset, size;
-};
-
-#define FIELD(name, member)                                                                        \
-    Field {                                                                                        \
-        name, offsetof(User, member), sizeof(User::member)                                         \
-    }
-// The fields the interview asks and the information screen changes, as the
-// caller knows them.
-constexpr Field callerfields[] = {
-    FIELD("birth date", birthdate),
-    FIELD("address", address),
-    FIELD("zip code", zipcode),
-    FIELD("city", city),
-    FIELD("country", country),
-    FIELD("password", password),
-    FIELD("voice phone", voicephone),
-    FIELD("data phone", dataphone),
-    FIELD("BBS", bbsdetails),
-    FIELD("sex", sex),
-    FIELD("extra answers", extraanswers),
-};
-#undef FIELD
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
@@ -67,24 +42,7 @@ std::string what(const RunEnd& e) {
     return "ended" + changed;
 }
 
-} // namespace
-
-std::string runmode(const std::vector<std::string>& doorargs) {
-    if (doorargs.size() == 1 && !doorargs[0].empty() &&
-        (doorargs[0][0] == 'N' || doorargs[0][0] == 'I'))
-        return std::string(1, doorargs[0][0]);
-    return "-";
-}
-
-std::vector<std::string> fieldschanged(const User& start, const User& end) {
-    std::vector<std::string> out;
-    const auto* a = reinterpret_cast<const unsigned char*>(&start);
-    const auto* b = reinterpret_cast<const unsigned char*>(&end);
-    for (const Field& f : callerfields)
-        if (std::memcmp(a + f.offset, b + f.offset, f.size) != 0) out.emplace_back(f.name);
-    return out;
-}
-
+// "2m05s", "41s", "1h02m00s".
 std::string durationtext(std::int64_t ms) {
     const std::int64_t s = ms < 0 ? 0 : ms / 1000;
     char buf[48];
@@ -97,6 +55,19 @@ std::string durationtext(std::int64_t ms) {
         std::snprintf(buf, sizeof buf, "%lldh%02lldm%02llds", static_cast<long long>(s / 3600),
                       static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
     return buf;
+}
+
+} // namespace
+
+std::string runmode(const std::vector<std::string>& doorargs) {
+    if (doorargs.size() == 1 && !doorargs[0].empty() &&
+        (doorargs[0][0] == 'N' || doorargs[0][0] == 'I'))
+        return std::string(1, doorargs[0][0]);
+    return "-";
+}
+
+std::vector<std::string> fieldschanged(const User& start, const User& end) {
+    return callerfieldschanged(start, end);
 }
 
 std::string runline(const RunEnd& e) {

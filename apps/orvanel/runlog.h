@@ -36,10 +36,9 @@ struct RunEnd {
 // The mode as the log names it: the door's run letter, or "-".
 std::string runmode(const std::vector<std::string>& doorargs);
 // The names of the caller's fields (the ones the door asks and shows) that
-// differ between the record's copy at the start of the run and its end.
+// differ between the record's copy at the start of the run and its end
+// (callerfieldschanged).
 std::vector<std::string> fieldschanged(const User& start, const User& end);
-// "2m05s", "41s", "1h02m00s".
-std::string durationtext(std::int64_t ms);
 std::string runline(const RunEnd& e);
 
 } // namespace host

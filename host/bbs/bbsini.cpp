@@ -31,6 +31,15 @@ bool is(const char* a, const char* b) {
     return std::strcmp(a, b) == 0;
 }
 
+// [host], or the section of a BBS that kind may name ([wwiv] ...); the
+// demo BBS has no section of its own.
+bool hostsection(const char* section) {
+    if (is(section, "host")) return true;
+    for (const char* k : hostkinds)
+        if (!is(k, "orvbbs") && is(section, k)) return true;
+    return false;
+}
+
 int handler(void* user, const char* section, const char* name, const char* value) {
     auto& r = *static_cast<Reader*>(user);
     long v = 0;
@@ -72,8 +81,7 @@ int handler(void* user, const char* section, const char* name, const char* value
     } else if (is(section, "host") && is(name, "root")) {
         if (value[0] == 0) return bad("root");
         r.ini->hostroot = joinpath(r.dir, value);
-    } else if (is(section, "host") || is(section, "wwiv") || is(section, "enigma") ||
-               is(section, "synchronet") || is(section, "mystic")) {
+    } else if (hostsection(section)) {
         r.ini->hostsections[section][name] = value;
     } else if (is(section, "areas")) {
         if (!number(name, 1, 65535, v)) return bad("area number");

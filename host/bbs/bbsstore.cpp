@@ -13,11 +13,6 @@ namespace host {
 
 namespace {
 
-std::string basename(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::tm localnow() {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -62,7 +57,7 @@ void BbsStore::postmsgfile(const char* from, const char* to, const char* subject
     std::string error;
     if (outer_ != nullptr && who_ != nullptr) {
         std::string body;
-        if (!fileio::readsmall("msgtmp", 16u << 20, body, &error)) {
+        if (!fileio::readsmall("msgtmp", kept::maxbody, body, &error)) {
             log(std::string("message \"") + (subject ? subject : "") +
                 "\" not mailed: msgtmp: " + error);
             return;
@@ -83,7 +78,7 @@ void BbsStore::postmsgfile(const char* from, const char* to, const char* subject
     if (postareafile(ini_, area, from, to, subject, "msgtmp", flag, &error) != 0) return;
     // The body is still in msgtmp; it is kept with the reason the post failed.
     std::string body;
-    fileio::readsmall("msgtmp", 16u << 20, body);
+    fileio::readsmall("msgtmp", kept::maxbody, body);
     keepmessage(from, to, subject, area, body, error);
 }
 
@@ -121,10 +116,12 @@ bool BbsStore::writeback(const User& mine, std::string* error) {
     const bool said = failuresaid_;
     failuresaid_ = keptit;
     if (said && keptit) return fileio::seterror(error, failed);
-    kept::log(where_, "caller's record " + std::to_string(record_->number()) +
-                          " not written to users.dat (" + failed + "); " +
-                          kept::wherekept(
-                              keptit ? basename(nodedir_) + "/" + basename(ownpending_) : "", why));
+    kept::log(
+        where_,
+        "caller's record " + std::to_string(record_->number()) + " not written to users.dat (" +
+            failed + "); " +
+            kept::wherekept(
+                keptit ? fileio::baseof(nodedir_) + "/" + fileio::baseof(ownpending_) : "", why));
     return fileio::seterror(error, failed);
 }
 

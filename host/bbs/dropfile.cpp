@@ -102,17 +102,15 @@ bool iswholenumber(std::string_view s) {
     return number(s, v) == Number::Ok;
 }
 
-std::int64_t msfromminutes(long minutes) {
-    if (minutes <= 0) return -1;
-    if (minutes > mostms / 60000) return mostms;
-    return static_cast<std::int64_t>(minutes) * 60000;
+// count units of unitms each in ms: -1 (no limit) for none or less, the
+// largest count for more than that holds.
+std::int64_t msfrom(long count, std::int64_t unitms) {
+    if (count <= 0) return -1;
+    if (count > mostms / unitms) return mostms;
+    return static_cast<std::int64_t>(count) * unitms;
 }
 
-std::int64_t msfromseconds(long seconds) {
-    if (seconds <= 0) return -1;
-    if (seconds > mostms / 1000) return mostms;
-    return static_cast<std::int64_t>(seconds) * 1000;
-}
+constexpr std::int64_t minutems = 60000, secondms = 1000;
 
 // Two digits.
 bool twodigits(std::string_view s, int& out) {
@@ -228,7 +226,7 @@ bool door32(const Lines& l, DropFile& out, std::string* error) {
     out.baud = leadingnumber(l[3]);
     out.bbsname = printable(l[4]);
     out.door32timeleft = minutes;
-    out.timeleftms = msfromminutes(minutes);
+    out.timeleftms = msfrom(minutes, minutems);
     out.emulation = knownemulation(emulation);
     return true;
 }
@@ -242,7 +240,7 @@ bool doorsys(const Lines& l, DropFile& out, std::string* error) {
         return false;
     out.port = printable(l[1]);
     out.baud = leadingnumber(l[2]);
-    out.timeleftms = msfromminutes(minutes);
+    out.timeleftms = msfrom(minutes, minutems);
     long called = -1;
     if (number(l[16], called) == Number::Ok && called >= 0) out.timescalled = called;
     out.haslastcall = mmddyy(l[17], out.lastcall);
@@ -271,7 +269,7 @@ bool dorinfo(const Lines& l, DropFile& out, std::string* error) {
     out.port = printable(l[4]);
     out.baud = leadingnumber(l[5]);
     out.emulation = knownemulation(graphics);
-    out.timeleftms = msfromminutes(minutes);
+    out.timeleftms = msfrom(minutes, minutems);
     return true;
 }
 
@@ -340,11 +338,12 @@ std::filesystem::path plain(const std::filesystem::path& path) {
 // WWIV writes CHAIN.TXT beside its DOOR32.SYS: when the seconds left there
 // are nearer to DOOR32.SYS line 9 than to 60 times it, line 9 is seconds.
 void secondsbychain(DropFile& d) {
+    if (d.door32timeleft <= 0) return;
     const std::string chain = findin(std::filesystem::path(d.path).parent_path(), {"CHAIN.TXT"});
     std::string text;
     DropFile c;
     if (chain.empty() || !fileio::readsmall(chain, dropfilelimit, text) ||
-        !parsedropfile(DropKind::chaintxt, text, c) || c.timeleftms < 0 || d.door32timeleft <= 0)
+        !parsedropfile(DropKind::chaintxt, text, c) || c.timeleftms < 0)
         return;
     const long double chainseconds = static_cast<long double>(c.timeleftms) / 1000;
     const long double asseconds = d.door32timeleft;
@@ -373,7 +372,7 @@ const char* dropkindname(DropKind kind) {
 }
 
 void DropFile::timeleftinseconds() {
-    if (kind == DropKind::door32) timeleftms = msfromseconds(door32timeleft);
+    if (kind == DropKind::door32) timeleftms = msfrom(door32timeleft, secondms);
 }
 
 std::uint32_t DropFile::terminalflags(std::uint32_t flags) const {

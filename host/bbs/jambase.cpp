@@ -96,8 +96,9 @@ class Files {
             const std::string path = base + exts[i];
             *fds[i] = ::open(path.c_str(), flags, fileio::modes().file);
             if (*fds[i] < 0) return fileio::setsyserror(error, "cannot open " + path);
-            if (!fileio::trusteddatafile(*fds[i], path, error)) return false;
-            if (forwrite) fileio::tighten(*fds[i]);
+            const bool used = forwrite ? fileio::trustandtighten(*fds[i], path, error)
+                                       : fileio::trusteddatafile(*fds[i], path, error);
+            if (!used) return false;
         }
         return lock.take(jhr, forwrite ? F_WRLCK : F_RDLCK, 0, 1, base + ".jhr", error);
     }

@@ -105,7 +105,7 @@ std::string keep(const Context& where, const Unsent& u, std::string* error) {
 
 bool read(const std::string& path, Unsent& out, std::string* error) {
     std::string all;
-    if (!fileio::readsmall(path, 16u << 20, all, error)) return false;
+    if (!fileio::readsmall(path, maxbody, all, error)) return false;
     const std::size_t end = all.find("\n\n");
     if (end == std::string::npos) return fileio::seterror(error, path + ": no header");
     out = Unsent{};
@@ -168,8 +168,7 @@ std::vector<std::string> listkept(const std::string& bbsdir, const std::string& 
 
 // The part of a kept file's name after its prefix, without ".txt".
 std::string stemof(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = fileio::baseof(path);
     for (const char* prefix : {unsentprefix, sendingprefix})
         if (name.rfind(prefix, 0) == 0) name = name.substr(std::strlen(prefix));
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
@@ -188,9 +187,7 @@ std::vector<std::string> listsending(const std::string& bbsdir) {
 }
 
 std::string sendingpath(const std::string& unsentpath) {
-    const std::size_t slash = unsentpath.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : unsentpath.substr(0, slash);
-    return joinpath(dir, sendingprefix + stemof(unsentpath) + ".txt");
+    return joinpath(fileio::dirof(unsentpath), sendingprefix + stemof(unsentpath) + ".txt");
 }
 
 std::string sentid(const std::string& path, const Unsent& u) {
@@ -233,6 +230,11 @@ std::vector<std::string> numberedfiles(const std::string& nodedir, const std::st
     return paths;
 }
 
+// The first name a pending record of nodedir is set aside under.
+std::string unmatchedpath(const std::string& nodedir) {
+    return joinpath(nodedir, "orvanel.unmatched");
+}
+
 // The first of first, first.2, first.3 ... that is not there.
 std::string freenumbered(const std::string& first) {
     std::string path = first;
@@ -251,18 +253,12 @@ std::string newpendingpath(const std::string& nodedir) {
     return freenumbered(pendingpath(nodedir));
 }
 
-std::string unmatchedpath(const std::string& nodedir) {
-    return joinpath(nodedir, "orvanel.unmatched");
-}
-
 std::vector<std::string> unmatchedfiles(const std::string& nodedir) {
     return numberedfiles(nodedir, "orvanel.unmatched");
 }
 
 std::string setaside(const std::string& path, std::string* error) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string to = freenumbered(unmatchedpath(dir));
+    const std::string to = freenumbered(unmatchedpath(fileio::dirof(path)));
     if (!fileio::renamesynced(path, to, error)) return "";
     return to;
 }

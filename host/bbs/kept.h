@@ -13,6 +13,7 @@
 
 #include "host.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,6 +50,8 @@ struct Unsent {
     std::string why;
     std::string bytes;
 };
+// The most a message body read back (msgtmp) or an unsent file may hold.
+constexpr std::size_t maxbody = 16u << 20;
 // Keeps u and returns the file's name (without the directory), or "" with
 // the reason in *error.
 std::string keep(const Context& where, const Unsent& u, std::string* error = nullptr);
@@ -87,7 +90,6 @@ bool writepending(const std::string& path, const Pending& p, std::string* error 
 // file restored from an older copy, or packed): set aside for the sysop as
 // nodedir/orvanel.unmatched, .unmatched.2 and so on, oldest first, so runs
 // on the node do not try them again. orvbbs check shows them.
-std::string unmatchedpath(const std::string& nodedir);
 std::vector<std::string> unmatchedfiles(const std::string& nodedir);
 // Moves the pending record at path to a free unmatched name in its
 // directory (synced); that name, or "" with the reason in *error.

@@ -33,11 +33,10 @@ UserBase::~UserBase() {
 bool UserBase::create(const std::string& path, std::string* error) {
     int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileio::modes().file);
     if (f < 0) return fileio::setsyserror(error, "cannot create " + path);
-    if (!fileio::trusteddatafile(f, path, error)) {
+    if (!fileio::trustandtighten(f, path, error)) {
         fileio::closefd(f);
         return false;
     }
-    fileio::tighten(f);
     fileio::closefd(f);
     return true;
 }
@@ -47,11 +46,10 @@ bool UserBase::open(const std::string& path, std::string* error) {
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return fileio::setsyserror(error, "cannot open " + path);
     // Another user's users.dat is theirs to read: callers' passwords stay out.
-    if (!fileio::trusteddatafile(fd, path, error)) {
+    if (!fileio::trustandtighten(fd, path, error)) {
         close();
         return false;
     }
-    fileio::tighten(fd);
     return true;
 }
 

@@ -26,6 +26,10 @@ void mergeuser(User& current, const User& base, const User& mine);
 // added to *left when it is not null.
 void mergeuserlater(User& current, const User& base, const User& mine,
                     std::vector<std::string>* left = nullptr);
+// The names of the caller's fields (the ones the door asks and shows, as
+// the caller knows them: "birth date", "zip code", "BBS" ...) that differ
+// between start and end, birth date first, as orvanel.log names them.
+std::vector<std::string> callerfieldschanged(const User& start, const User& end);
 // True when mine differs from base anywhere.
 bool userchanged(const User& base, const User& mine);
 

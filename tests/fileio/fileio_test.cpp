@@ -4,6 +4,7 @@
 #include "fileio.h"
 #include "filemode.h"
 
+#include "casetable.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -246,8 +247,12 @@ TEST(ReadSmall, RefusesWhatIsNotASmallRegularFile) {
     std::string out, error;
     EXPECT_TRUE(fileio::readsmall(t.path("ok"), 64, out, &error));
     EXPECT_EQ(out, "11 lines");
+    t.write("full", std::string(64, 'x'));
+    EXPECT_TRUE(fileio::readsmall(t.path("full"), 64, out, &error)) << error;
+    EXPECT_EQ(out, std::string(64, 'x'));
     t.write("big", std::string(65, 'x'));
     EXPECT_FALSE(fileio::readsmall(t.path("big"), 64, out, &error));
+    EXPECT_EQ(error, t.path("big") + " is larger than 64 bytes");
     EXPECT_FALSE(fileio::readsmall("/dev/zero", 64, out, &error));
     ASSERT_EQ(::mkfifo(t.path("fifo").c_str(), 0600), 0);
     EXPECT_FALSE(fileio::readsmall(t.path("fifo"), 64, out, &error)); // and does not block
@@ -347,6 +352,20 @@ TEST(Errors, TheReasonGoesWhereTheCallerAskedForIt) {
     EXPECT_EQ(errno, ENOENT);
 }
 
+TEST(Paths, TheDirectoryAndTheNameOfAPath) {
+    // The directory a replacement is synced in and a file set aside is
+    // moved to: a file in the root directory stays there.
+    const TestCase<std::string, std::pair<std::string, std::string>> cases[] = {
+        {"users.dat", {".", "users.dat"}},
+        {"/srv/bbs/users.dat", {"/srv/bbs", "users.dat"}},
+        {"/orvanel.pending", {"/", "orvanel.pending"}},
+        {"node1/", {"node1", ""}},
+        {"", {".", ""}},
+    };
+    for (const auto& c : cases)
+        expectcase(std::make_pair(fileio::dirof(c.input), fileio::baseof(c.input)), c);
+}
+
 TEST(RecordIo, AShortReadAtTheEndOfTheFileIsTheCountRead) {
     TempDir t;
     t.write("data", "abcdef");
@@ -436,6 +455,21 @@ TEST(Rewrite, TheEditGetsTheWholeFileAndItsResultReplacesIt) {
     ASSERT_TRUE(fileio::rewritelocked(path, [](std::string_view old) { return std::string(old); }));
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+TEST(Rewrite, AListOfAnySizeIsReadWhole) {
+    TempDir t;
+    std::string list;
+    for (int i = 0; list.size() < (1u << 20); ++i)
+        list += "due caller " + std::to_string(i) + "\r\n";
+    t.write("ORVANEL.DOB", list);
+    std::string seen;
+    ASSERT_TRUE(fileio::rewritelocked(t.path("ORVANEL.DOB"), [&](std::string_view old) {
+        seen = old;
+        return std::string(old) + "due Ann\r\n";
+    }));
+    EXPECT_EQ(seen, list);
+    EXPECT_EQ(t.read("ORVANEL.DOB"), list + "due Ann\r\n");
 }
 
 TEST(Rewrite, APlantedSymlinkIsNotReadAndAHeldLockIsWaitedForUpToTheLimit) {

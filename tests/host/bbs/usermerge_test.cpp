@@ -172,6 +172,32 @@ TEST(UserMerge, EveryKindOfFieldChangedByEitherBothOrNeither) {
     }
 }
 
+TEST(UserMerge, TheCallersFieldsChangedAreNamedInTheLogsOrder) {
+    User a{}, b{};
+    // Backwards from the record's order: the names still come in the log's.
+    b.sex = 1;
+    text::setfield(b.dataphone, "030-1234567");
+    text::setfield(b.voicephone, "030-7654321");
+    b.birthdate = Date{1, 2, 70};
+    text::setfield(b.bbsdetails, "The Board");
+    text::setfield(b.extraanswers, "x");
+    text::setfield(b.zipcode, "1234AB");
+    text::setfield(b.address, "Dorpsstraat 12");
+    text::setfield(b.city, "Utrecht");
+    text::setfield(b.country, "Netherlands");
+    text::setfield(b.password, "secret");
+    // Neither the name, the level nor the host's counters are the caller's answers.
+    text::setfield(b.name, "Jan Jansen");
+    b.level = 10;
+    b.timescalled = 3;
+    b.dateformat = 2;
+    EXPECT_EQ(callerfieldschanged(a, b),
+              (std::vector<std::string>{"birth date", "address", "zip code", "city", "country",
+                                        "password", "voice phone", "data phone", "BBS", "sex",
+                                        "extra answers"}));
+    EXPECT_TRUE(callerfieldschanged(b, b).empty());
+}
+
 TEST(UserMerge, NoByteOfTheRecordIsLeftOut) {
     // A change of any one byte reaches the record; a byte this run did not
     // change keeps what the other wrote.

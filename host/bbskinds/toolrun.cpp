@@ -79,6 +79,10 @@ ToolResult runtool(const ToolRun& run) {
     posix_spawn_file_actions_adddup2(&actions, inread.fd, 0);
     posix_spawn_file_actions_adddup2(&actions, outwrite.fd, 1);
     posix_spawn_file_actions_adddup2(&actions, outwrite.fd, 2);
+    // Every other descriptor is closed in the tool, those without
+    // close-on-exec too: the caller's socket, which the drop file hands over
+    // open across exec, never reaches a BBS tool.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (!run.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, run.cwd.c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

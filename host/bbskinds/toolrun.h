@@ -33,7 +33,8 @@ struct ToolResult {
 inline constexpr std::size_t tooloutputlimit = 64 * 1024;
 
 // Runs the tool and waits for it. Its standard error goes with its
-// standard output; its other descriptors are closed. The environment is
+// standard output; every other descriptor is closed in it (any without
+// close-on-exec too, such as the caller's socket). The environment is
 // PATH=/usr/local/bin:/usr/bin:/bin, HOME and LANG=C.UTF-8 from ours when
 // set, and run.env.
 ToolResult runtool(const ToolRun& run);

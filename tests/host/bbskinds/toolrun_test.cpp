@@ -77,3 +77,17 @@ TEST(ToolRun, OutputIsKeptToItsBound) {
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.output.size(), tooloutputlimit);
 }
+
+TEST(ToolRun, TheToolGetsNoneOfOurOtherDescriptors) {
+    // A descriptor without close-on-exec, as the caller's socket is when
+    // the drop file hands it over: the tool must not inherit it.
+    const int open = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(open, 3);
+    ToolRun run;
+    run.argv = {"/bin/sh", "-c", "if [ -e /proc/self/fd/$1 ]; then echo open; else echo closed; fi",
+                "sh", std::to_string(open)};
+    const ToolResult r = runtool(run);
+    ::close(open);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.output, "closed\n");
+}

@@ -36,9 +36,6 @@ inline constexpr std::uint8_t inactdeleted = 0x01;
 // The highest security level WWIV keeps (255 is the sysop's).
 inline constexpr int maxsl = 255;
 
-// A text field's text, as far as its terminator, never past its last byte.
-std::string_view fieldtext(std::string_view rec, Field f);
-
 // The caller's record: the handle matches the drop file's alias and the
 // real name its real name, each where the drop file gives one, with the
 // case of the ASCII letters ignored (WWIV writes the handle as `name` and

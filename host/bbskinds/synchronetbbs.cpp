@@ -1,5 +1,6 @@
 #include "synchronetbbs.h"
 
+#include "datetext.h"
 #include "fileio.h"
 #include "names.h"
 #include "synchronetlevel.h"
@@ -72,7 +73,7 @@ Date parsebirth(std::string_view text, DateOrder order) {
 // CCYYMMDD for the door's two-digit year: 19YY unless that is more than
 // 105 years ago, as Synchronet reads a two-digit year.
 std::string birthtext(const Date& d) {
-    if (d.day == 0 && d.month == 0 && d.year == 0) return "";
+    if (!hasdate(d)) return "";
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     ::localtime_r(&now, &tm);

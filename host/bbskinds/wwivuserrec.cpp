@@ -1,5 +1,6 @@
 #include "wwivuserrec.h"
 
+#include "datetext.h"
 #include "field.h"
 #include "names.h"
 
@@ -75,7 +76,7 @@ bool putfields(std::string& rec, const BbsFields& changed, int thisyear, std::st
     });
     if (const auto& d = changed.birthdate) {
         // WWIV keeps the years since 1900, 0 with no date (User::birthday_mdy).
-        const bool none = d->day == 0 && d->month == 0 && d->year == 0;
+        const bool none = !hasdate(*d);
         const int yy = d->year % 100;
         const int since1900 = none ? 0 : yy <= thisyear % 100 ? 100 + yy : yy;
         putbyte(rec, birthmonth, d->month);

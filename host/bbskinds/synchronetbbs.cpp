@@ -11,6 +11,7 @@
 #include <charconv>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 
 namespace host {
 
@@ -218,9 +219,9 @@ std::unique_ptr<HostBbs> makesynchronet(const BbsIni& ini, int cancelfd, std::st
     mail.smbutil = joinpath(ini.hostroot, ini.hostkey("smbutil", "exec/smbutil"));
     mail.mailbase = joinpath(ini.hostroot, ini.hostkey("mailbase", "data/mail"));
     mail.sysop = ini.hostkey("sysop", "Sysop");
-    mail.sysopnumber = number(ini.hostkey("sysopnumber", "1"), 0);
     mail.cancelfd = cancelfd;
-    if (mail.sysopnumber < 1 || mail.sysop.empty()) {
+    if (!ini.hostnumber("sysopnumber", 1, 1, std::numeric_limits<long>::max(), mail.sysopnumber) ||
+        mail.sysop.empty()) {
         fileio::seterror(error, "[synchronet] sysop and sysopnumber name no user");
         return nullptr;
     }

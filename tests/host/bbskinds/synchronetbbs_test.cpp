@@ -6,6 +6,7 @@
 #include "synchronetbbs.h"
 
 #include "bbsini.h"
+#include "casetable.h"
 #include "dropfile.h"
 #include "droptexts.h"
 #include "tempdir.h"
@@ -330,4 +331,28 @@ TEST_F(SynchronetBbs, MailThatSmbutilCouldNotStoreIsAFailureWithWhatItSaid) {
     EXPECT_EQ(bbs->mailsysop(HostCaller{}, "ORVANEL", "s", "b", &error), HostBbs::Mail::failed);
     EXPECT_NE(error.find("mail base"), std::string::npos) << error;
     EXPECT_TRUE(fs::is_empty(t.path("work")));
+}
+
+TEST(SynchronetSettingsTest, ASysopNumberThatIsNoWholeNumberIsRefused) {
+    TempDir t;
+    const TestCase<std::string, bool> cases[] = {
+        {"", true},
+        {"sysopnumber = 12\n", true},
+        {"sysopnumber = 0\n", false},
+        {"sysopnumber = -3\n", false},
+        {"sysopnumber = 1x\n", false},
+        {"sysopnumber =\n", false},
+        {"sysop =\n", false},
+    };
+    for (const auto& c : cases) {
+        t.write("bbs.ini", "[host]\nkind = synchronet\nroot = /sbbs\n[synchronet]\n" + c.input);
+        BbsIni ini;
+        std::string error;
+        ASSERT_TRUE(ini.load(t.path(), &error)) << error;
+        const auto made = makesynchronet(ini, -1, &error);
+        EXPECT_EQ(made != nullptr, c.expected) << c.input;
+        if (!made) {
+            EXPECT_EQ(error, "[synchronet] sysop and sysopnumber name no user") << c.input;
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "enigmabbs.h"
 
 #include "cp437.h"
+#include "dropseed.h"
 #include "enigmamail.h"
 #include "enigmausers.h"
 #include "sqlitedb.h"
@@ -109,9 +110,7 @@ bool EnigmaBbs::read(const HostCaller& who, BbsFields& out, std::string* error) 
         return false;
     }
     out = BbsFields{};
-    if (!s_.upgradegroup.empty() && who.drop != nullptr)
-        out.level = static_cast<std::uint16_t>(
-            who.drop->level < 0 ? 0 : (who.drop->level > 0xffff ? 0xffff : who.drop->level));
+    if (!s_.upgradegroup.empty() && who.drop != nullptr) out.level = droplevel(*who.drop);
     out.city = text::fromutf8(prop(user, "location"));
     out.birthdate = enigmadate(prop(user, "birthdate"));
     const std::string sex = prop(user, "sex");

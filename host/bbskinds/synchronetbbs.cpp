@@ -1,6 +1,7 @@
 #include "synchronetbbs.h"
 
 #include "datetext.h"
+#include "dropseed.h"
 #include "fileio.h"
 #include "names.h"
 #include "synchronetlevel.h"
@@ -107,11 +108,7 @@ class Synchronet : public HostBbs {
         UserRecord r;
         if (!readuserrecord(userdata_, who.recordnumber, r, error)) return false;
         if (!caller(r, who, error)) return false;
-        if (who.drop != nullptr)
-            out.level = static_cast<std::uint16_t>(std::clamp(who.drop->level, 0L, 65535L));
-        else
-            out.level =
-                static_cast<std::uint16_t>(std::clamp(number(r.field(userlevel), 0), 0L, 65535L));
+        if (who.drop != nullptr) out.level = droplevel(*who.drop);
         out.address = std::string(r.field(useraddress));
         out.city = std::string(r.field(userlocation));
         out.zipcode = std::string(r.field(userzipcode));

@@ -86,6 +86,13 @@ TEST_F(EnigmaBbsTest, TheRealDropFilesCallerIsReadFromTheRealUserBase) {
     // Without an upgrade group the level is not the BBS's.
     ASSERT_TRUE(bbs("")->read(who, f, &error)) << error;
     EXPECT_FALSE(f.level);
+    // A level no record holds is ignored, as the door's own record ignores
+    // it, not cut to 65535 or 0.
+    for (const long level : {70000L, -1L}) {
+        drop.level = level;
+        ASSERT_TRUE(bbs()->read(who, f, &error)) << error;
+        EXPECT_FALSE(f.level) << level;
+    }
 }
 
 TEST_F(EnigmaBbsTest, OnlyTheUserWhoseNameIsTheCallersIsRead) {

@@ -139,6 +139,15 @@ TEST_F(SynchronetBbs, EachUserMakeuserMadeIsReadAsItWasTyped) {
         EXPECT_FALSE(f.country);
         EXPECT_FALSE(f.dataphone);
     }
+    // A drop file's level no record holds is ignored, as the door's own
+    // record ignores it, not cut to 65535.
+    DropCaller odd = anna();
+    odd.level = 70000;
+    const DropFile d = doorsys(odd);
+    BbsFields f;
+    std::string error;
+    ASSERT_TRUE(bbs->read(who(d), f, &error)) << error;
+    EXPECT_FALSE(f.level);
 }
 
 TEST_F(SynchronetBbs, ARecordThatIsNotTheCallersIsNeitherReadNorWritten) {

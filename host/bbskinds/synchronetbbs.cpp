@@ -146,13 +146,9 @@ class Synchronet : public HostBbs {
 
     Mail mailsysop(const HostCaller&, const std::string& from, const std::string& subject,
                    const std::string& body, std::string* error) override {
-        std::error_code ec;
-        const std::string workdir = std::filesystem::current_path(ec).string();
-        if (ec) {
-            fileio::seterror(error, "no work directory: " + ec.message());
-            return Mail::failed;
-        }
-        return mailbysmbutil(mail_, from, subject, body, workdir, error);
+        // The body file goes in the node's work directory, the current
+        // one, and smbutil runs there.
+        return mailbysmbutil(mail_, from, subject, body, "", error);
     }
 
   private:

@@ -1,5 +1,7 @@
 #include "toolrun.h"
 
+#include "fileio.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -213,6 +215,25 @@ std::string describe(const ToolRun& run, const ToolResult& result) {
         said.pop_back();
     if (!said.empty()) out += ": " + said;
     return out;
+}
+
+ToolFile::~ToolFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+bool ToolFile::write(const std::string& path, std::string_view text, std::string* error) {
+    const int fd = fileio::openwork(path, O_TRUNC);
+    if (fd < 0) return fileio::seterror(error, "cannot write " + path + ": " + fileio::errnotext());
+    path_ = path;
+    const bool written = fileio::writeall(fd, text.data(), text.size());
+    const std::string writeerror = written ? "" : fileio::errnotext();
+    if (!fileio::closefd(fd) || !written) {
+        const std::string why = writeerror.empty() ? fileio::errnotext() : writeerror;
+        ::unlink(path_.c_str());
+        path_.clear();
+        return fileio::seterror(error, "cannot write " + path + ": " + why);
+    }
+    return true;
 }
 
 } // namespace host

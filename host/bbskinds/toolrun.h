@@ -43,4 +43,22 @@ ToolResult runtool(const ToolRun& run);
 // like, for orvanel.log.
 std::string describe(const ToolRun& run, const ToolResult& result);
 
+// A file the door writes for a tool to read (a message's text, named on
+// the tool's command line): created with the data file mode, never through
+// a symlink, and removed when the ToolFile goes, whether the tool ran or
+// not. It is not synced: it is there only while the tool runs.
+class ToolFile {
+  public:
+    ToolFile() = default;
+    ToolFile(const ToolFile&) = delete;
+    ToolFile& operator=(const ToolFile&) = delete;
+    ~ToolFile();
+    // Writes text at path, over what a file there held. False with
+    // "cannot write PATH: why" in *error, and nothing left at path.
+    bool write(const std::string& path, std::string_view text, std::string* error);
+
+  private:
+    std::string path_;
+};
+
 } // namespace host

@@ -5,8 +5,6 @@
 #include "names.h"
 #include "usermerge.h"
 
-#include <unistd.h>
-
 namespace host {
 
 bool CallerRecord::save(const User& mine, std::string* error) {

@@ -39,7 +39,7 @@ class EnigmaBbsTest : public ::testing::Test {
         makeenigmaroot(t);
         std::string error;
         ASSERT_TRUE(readdropfile(enigmafixture("door32.sys"), 1, drop, &error)) << error;
-        who = HostCaller{drop.recordnumber, drop.realname, drop.alias, 1, &drop};
+        who = HostCaller{drop.recordnumber, drop.realname, drop.alias, &drop};
     }
     std::string userdb() const { return t.path("enigma/db/user.sqlite3"); }
     std::string msgdb() const { return t.path("enigma/db/message.sqlite3"); }
@@ -116,7 +116,7 @@ TEST_F(EnigmaBbsTest, OnlyTheUserWhoseNameIsTheCallersIsRead) {
     for (const auto& c : cases) {
         BbsFields f;
         std::string error;
-        const HostCaller h{c.input.id, c.input.realname, c.input.alias, 1, &drop};
+        const HostCaller h{c.input.id, c.input.realname, c.input.alias, &drop};
         expectcase(b->read(h, f, &error), c);
         if (!c.expected) {
             EXPECT_FALSE(error.empty());

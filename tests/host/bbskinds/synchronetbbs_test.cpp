@@ -82,7 +82,7 @@ class SynchronetBbs : public ::testing::Test {
     DropFile door32(const DropCaller& c) { return drop("DOOR32.SYS", droptext(door32lines(c))); }
 
     static HostCaller who(const DropFile& d) {
-        return HostCaller{d.recordnumber, d.realname, d.alias, 1, &d};
+        return HostCaller{d.recordnumber, d.realname, d.alias, &d};
     }
 };
 

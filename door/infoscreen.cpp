@@ -1,12 +1,12 @@
 // The user information screen: the caller's stored answers and statistics,
 // seven of the answers changeable by a digit, ENTER to leave.
+#include "datetext.h"
 #include "field.h"
 #include "flows.h"
 #include "host.h"
 #include "screen.h"
 #include "workstate.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -37,12 +37,6 @@ void value(int column, std::string_view text) {
     const std::size_t room = static_cast<std::size_t>(lastcolumn - column + 1);
     if (shown.size() > room) shown.resize(room);
     show(shown);
-}
-
-std::string datetext(const Date& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d-%02d-%02d", d.day, d.month, d.year);
-    return text;
 }
 
 // A statistic's label; gives the column of its value.

@@ -80,7 +80,7 @@ std::string recordname(const BbsLink& link) {
 // Opens the BBS of bbs.ini's [host] and seeds the caller's record from its
 // record of them. A BBS that cannot be reached leaves the run as on the
 // demo BBS, with a line in the log: the caller's run goes on.
-BbsLink openhostbbs(const BbsIni& ini, const DropFile* drop, int node, const kept::Context& where,
+BbsLink openhostbbs(const BbsIni& ini, const DropFile* drop, const kept::Context& where,
                     User& caller) {
     BbsLink link;
     if (!ini.underhost()) return link;
@@ -95,7 +95,7 @@ BbsLink openhostbbs(const BbsIni& ini, const DropFile* drop, int node, const kep
                              " is neither read nor written");
         return link;
     }
-    link.caller = HostCaller{drop->recordnumber, drop->realname, drop->alias, node, drop};
+    link.caller = HostCaller{drop->recordnumber, drop->realname, drop->alias, drop};
     if (!link.bbs->read(link.caller, link.theirs, &error)) {
         kept::log(where, recordname(link) + " not read, and not written in this run: " + error);
         return link;
@@ -354,7 +354,7 @@ int runsession(Run& r) {
     // a change of this run, so users.dat gets it too), and what the run
     // changes of those fields goes back to it at the end. It keeps the
     // password.
-    BbsLink outer = openhostbbs(r.ini, r.viadropfile ? &r.drop : nullptr, r.node, r.where, caller);
+    BbsLink outer = openhostbbs(r.ini, r.viadropfile ? &r.drop : nullptr, r.where, caller);
     const User seeded = caller;
     BbsStore store(r.users, r.ini);
     store.attach(record, r.where, r.nodedir);

@@ -1,6 +1,7 @@
 #include "recordtext.h"
 
 #include "cp437.h"
+#include "datetext.h"
 #include "field.h"
 
 #include <cstdio>
@@ -9,17 +10,6 @@
 namespace host {
 
 namespace orvbbs {
-
-namespace {
-
-std::string datetext(Date d) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02u-%02u-%02u", unsigned{d.day}, unsigned{d.month},
-                  unsigned{d.year});
-    return buf;
-}
-
-} // namespace
 
 std::string escaped(std::string_view bytes, Glyphs glyphs) {
     std::string out;

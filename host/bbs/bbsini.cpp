@@ -156,4 +156,9 @@ std::string BbsIni::defaulttext() {
            "1 = msgbase/area1\n";
 }
 
+bool BbsIni::hostnumber(const std::string& key, long dflt, long lo, long hi, long& out) const {
+    const std::string text = hostkey(key, std::to_string(dflt));
+    return number(text.c_str(), lo, hi, out);
+}
+
 } // namespace host

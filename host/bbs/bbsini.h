@@ -62,6 +62,10 @@ struct BbsIni {
     // A key of the running BBS's own section ([wwiv] for kind = wwiv), else
     // of [host], else dflt.
     std::string hostkey(const std::string& key, const std::string& dflt = "") const;
+    // A host key's whole number, in lo to hi, into out (dflt when the key
+    // is not given). False when its text is anything else: a sign but '-',
+    // blanks or other characters around the digits, or a value out of range.
+    bool hostnumber(const std::string& key, long dflt, long lo, long hi, long& out) const;
     // A BBS other than the demo BBS runs the door.
     bool underhost() const { return hostkind != "orvbbs"; }
     // The text of a new bbs.ini with the defaults and area 1 at msgbase/area1.

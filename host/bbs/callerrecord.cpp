@@ -5,8 +5,6 @@
 #include "names.h"
 #include "usermerge.h"
 
-#include <unistd.h>
-
 namespace host {
 
 bool CallerRecord::save(const User& mine, std::string* error) {
@@ -65,33 +63,32 @@ PendingResult applypendingfile(UserBase& users, const std::string& path, const k
     // whatever that record holds now is checked again under its lock.
     std::vector<std::string> left;
     bool matched = false;
+    // The name the caller's own record holds now, when it is another's:
+    // seen under the lock of the first try, for the log.
+    std::string holder;
+    bool first = true;
     auto apply = [&](User& current) {
         matched = !name.empty() && text::sameletters(text::fieldtext(current.name), name);
+        if (first && !matched) holder = std::string(text::fieldtext(current.name));
         if (!matched) return false;
         mergeuserlater(current, p.base, p.mine, &left);
         return true;
     };
-    std::uint32_t at = p.record;
-    bool ok = users.updateif(at, apply, &error);
-    std::string holder;
-    if (ok && !matched) {
-        User now{};
-        if (users.read(p.record, now)) holder = std::string(text::fieldtext(now.name));
-    }
-    if (!ok && error.rfind("no user record", 0) == 0) error.clear(); // looked for by name below
-    if (!ok && !error.empty()) {
+    auto notapplied = [&] {
         kept::log(where, whose + " not applied (" + error + "); kept in " + path);
         return PendingResult::Left;
-    }
+    };
+    std::uint32_t at = p.record;
+    // A record past the end of users.dat (packed since) is looked for by
+    // name below; a base that is not open fails the update and is left.
+    const bool exists = !users.isopen() || p.record < users.count();
+    if (exists && !users.updateif(at, apply, &error)) return notapplied();
+    first = false;
     if (!matched && !name.empty()) {
         const std::int64_t found = users.findbyname(name);
         if (found >= 0) {
             at = static_cast<std::uint32_t>(found);
-            ok = users.updateif(at, apply, &error);
-            if (!ok && !error.empty() && error.rfind("no user record", 0) != 0) {
-                kept::log(where, whose + " not applied (" + error + "); kept in " + path);
-                return PendingResult::Left;
-            }
+            if (!users.updateif(at, apply, &error)) return notapplied();
         }
     }
     if (!matched) {

@@ -27,13 +27,12 @@ class CallerRecord {
     // record's lock is waited for once in a run: after a wait that reached
     // its limit, a later save takes the lock only when it is free.
     bool save(const User& mine, std::string* error = nullptr);
-    // A wait for the record's lock reached its limit in this run.
-    bool waited() const { return waited_; }
 
   private:
     UserBase& users_;
     std::uint32_t number_;
     User base_;
+    // A wait for the record's lock reached its limit in this run.
     bool waited_ = false;
 };
 

@@ -2,8 +2,13 @@
 
 namespace host {
 
+std::optional<std::uint16_t> droplevel(const DropFile& drop) {
+    if (drop.level < 0 || drop.level > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(drop.level);
+}
+
 void seedfromdrop(const DropFile& drop, User& u) {
-    if (drop.level >= 0 && drop.level <= 65535) u.level = static_cast<std::uint16_t>(drop.level);
+    if (const auto level = droplevel(drop)) u.level = *level;
     if (drop.timescalled >= 0)
         u.timescalled =
             drop.timescalled > 0xFFFFFFFFL

@@ -13,10 +13,17 @@
 #include "dropfile.h"
 #include "host.h"
 
+#include <cstdint>
+#include <optional>
+
 namespace host {
 
-// The record as the drop file has it for this run: its level (one outside
-// 0 to 65535 leaves the record's), the calls before this one when the file
+// The drop file's security level as the door keeps one; none for a level
+// outside 0 to 65535, which no record can hold and which is ignored.
+std::optional<std::uint16_t> droplevel(const DropFile& drop);
+
+// The record as the drop file has it for this run: its level (droplevel;
+// none leaves the record's), the calls before this one when the file
 // counts them (its count, this call included, less one) and the date of the
 // last call when it has one.
 void seedfromdrop(const DropFile& drop, User& u);

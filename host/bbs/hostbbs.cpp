@@ -1,8 +1,7 @@
 #include "hostbbs.h"
 
+#include "datetext.h"
 #include "field.h"
-
-#include <cstdio>
 
 namespace host {
 
@@ -20,16 +19,6 @@ template <typename F> void eachtext(F&& f) {
 
 bool same(const Date& a, const Date& b) {
     return a.day == b.day && a.month == b.month && a.year == b.year;
-}
-
-bool isset(const Date& d) {
-    return d.day != 0 || d.month != 0 || d.year != 0;
-}
-
-std::string datetext(const Date& d) {
-    char s[16];
-    std::snprintf(s, sizeof s, "%02u-%02u-%02u", d.day, d.month, d.year);
-    return s;
 }
 
 std::string quoted(const std::string& s) {
@@ -50,7 +39,7 @@ void seedfrom(User& user, const BbsFields& theirs) {
         const auto& value = theirs.*member;
         if (value && !value->empty()) text::putfield(user.*field, *value);
     });
-    if (theirs.birthdate && isset(*theirs.birthdate)) user.birthdate = *theirs.birthdate;
+    if (theirs.birthdate && hasdate(*theirs.birthdate)) user.birthdate = *theirs.birthdate;
     if (theirs.sex && *theirs.sex != 0) user.sex = *theirs.sex;
 }
 

@@ -36,7 +36,6 @@ struct BbsFields {
 struct HostCaller {
     long recordnumber = -1; // the drop file's user number; -1: none
     std::string realname, alias;
-    int node = 1;
     const DropFile* drop = nullptr; // the drop file the BBS wrote for this run
 };
 

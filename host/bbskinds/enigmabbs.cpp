@@ -1,11 +1,12 @@
 #include "enigmabbs.h"
 
 #include "cp437.h"
+#include "dropseed.h"
 #include "enigmamail.h"
 #include "enigmausers.h"
 #include "sqlitedb.h"
 
-#include <cstdlib>
+#include <ctime>
 
 namespace host {
 
@@ -13,15 +14,6 @@ namespace {
 
 std::string userdb(const EnigmaSettings& s) {
     return joinpath(s.dbdir, "user.sqlite3");
-}
-
-bool number(const std::string& text, long lo, long hi, long& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != 0 || v < lo || v > hi) return false;
-    out = v;
-    return true;
 }
 
 // A group name as ENiGMA½'s configuration writes one: letters, digits, '_'
@@ -66,12 +58,12 @@ bool enigmasettings(const BbsIni& ini, int cancelfd, EnigmaSettings& out, std::s
         if (error) *error = "[enigma] upgradegroup = " + out.upgradegroup + " is no group name";
         return false;
     }
-    if (!number(ini.hostkey("sysop", "1"), 1, 0x7fffffff, out.sysop)) {
+    if (!ini.hostnumber("sysop", 1, 1, 0x7fffffff, out.sysop)) {
         if (error) *error = "[enigma] sysop = " + ini.hostkey("sysop") + " is no user id";
         return false;
     }
     long ms = 0;
-    if (!number(ini.hostkey("busytimeout", "5000"), 0, 60000, ms)) {
+    if (!ini.hostnumber("busytimeout", 5000, 0, 60000, ms)) {
         if (error)
             *error =
                 "[enigma] busytimeout = " + ini.hostkey("busytimeout") + " is not 0 to 60000 ms";
@@ -118,9 +110,7 @@ bool EnigmaBbs::read(const HostCaller& who, BbsFields& out, std::string* error) 
         return false;
     }
     out = BbsFields{};
-    if (!s_.upgradegroup.empty() && who.drop != nullptr)
-        out.level = static_cast<std::uint16_t>(
-            who.drop->level < 0 ? 0 : (who.drop->level > 0xffff ? 0xffff : who.drop->level));
+    if (!s_.upgradegroup.empty() && who.drop != nullptr) out.level = droplevel(*who.drop);
     out.city = text::fromutf8(prop(user, "location"));
     out.birthdate = enigmadate(prop(user, "birthdate"));
     const std::string sex = prop(user, "sex");

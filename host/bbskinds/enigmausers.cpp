@@ -7,6 +7,15 @@ namespace host {
 
 namespace {
 
+// The query of a user's properties of enigmaprops.
+std::string propsquery() {
+    std::string sql = "SELECT prop_name, prop_value FROM user_property WHERE user_id = ? AND "
+                      "prop_name IN (";
+    for (const char* p : enigmaprops)
+        sql += std::string(sql.back() == '(' ? "" : ", ") + "'" + p + "'";
+    return sql + ")";
+}
+
 bool readin(SqliteDb& db, long id, EnigmaUser& out, std::string* error) {
     SqliteStmt name(db, "SELECT user_name FROM user WHERE id = ?");
     name.bind(1, static_cast<std::int64_t>(id));
@@ -19,8 +28,8 @@ bool readin(SqliteDb& db, long id, EnigmaUser& out, std::string* error) {
     out = EnigmaUser{};
     out.id = id;
     out.username = name.text(0);
-    SqliteStmt props(db, "SELECT prop_name, prop_value FROM user_property WHERE user_id = ? AND "
-                         "prop_name IN ('real_name', 'location', 'birthdate', 'sex')");
+    static const std::string query = propsquery();
+    SqliteStmt props(db, query.c_str());
     props.bind(1, static_cast<std::int64_t>(id));
     SqliteStmt::Step p;
     while ((p = props.step(error)) == SqliteStmt::Step::row)

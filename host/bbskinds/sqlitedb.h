@@ -28,7 +28,6 @@ class SqliteDb {
     // creates one, never through a symlink. busyms bounds each wait for a
     // lock another connection holds; cancelfd (-1: none) readable ends it.
     bool open(const std::string& path, int busyms, int cancelfd, std::string* error);
-    bool isopen() const { return db_ != nullptr; }
 
     // BEGIN (a consistent read) or BEGIN IMMEDIATE (the write lock, taken
     // now), COMMIT and ROLLBACK.

@@ -1,5 +1,7 @@
 #include "synchronetbbs.h"
 
+#include "datetext.h"
+#include "dropseed.h"
 #include "fileio.h"
 #include "names.h"
 #include "synchronetlevel.h"
@@ -10,6 +12,7 @@
 #include <charconv>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 
 namespace host {
 
@@ -72,7 +75,7 @@ Date parsebirth(std::string_view text, DateOrder order) {
 // CCYYMMDD for the door's two-digit year: 19YY unless that is more than
 // 105 years ago, as Synchronet reads a two-digit year.
 std::string birthtext(const Date& d) {
-    if (d.day == 0 && d.month == 0 && d.year == 0) return "";
+    if (!hasdate(d)) return "";
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     ::localtime_r(&now, &tm);
@@ -105,11 +108,7 @@ class Synchronet : public HostBbs {
         UserRecord r;
         if (!readuserrecord(userdata_, who.recordnumber, r, error)) return false;
         if (!caller(r, who, error)) return false;
-        if (who.drop != nullptr)
-            out.level = static_cast<std::uint16_t>(std::clamp(who.drop->level, 0L, 65535L));
-        else
-            out.level =
-                static_cast<std::uint16_t>(std::clamp(number(r.field(userlevel), 0), 0L, 65535L));
+        if (who.drop != nullptr) out.level = droplevel(*who.drop);
         out.address = std::string(r.field(useraddress));
         out.city = std::string(r.field(userlocation));
         out.zipcode = std::string(r.field(userzipcode));
@@ -147,13 +146,9 @@ class Synchronet : public HostBbs {
 
     Mail mailsysop(const HostCaller&, const std::string& from, const std::string& subject,
                    const std::string& body, std::string* error) override {
-        std::error_code ec;
-        const std::string workdir = std::filesystem::current_path(ec).string();
-        if (ec) {
-            fileio::seterror(error, "no work directory: " + ec.message());
-            return Mail::failed;
-        }
-        return mailbysmbutil(mail_, from, subject, body, workdir, error);
+        // The body file goes in the node's work directory, the current
+        // one, and smbutil runs there.
+        return mailbysmbutil(mail_, from, subject, body, "", error);
     }
 
   private:
@@ -217,9 +212,9 @@ std::unique_ptr<HostBbs> makesynchronet(const BbsIni& ini, int cancelfd, std::st
     mail.smbutil = joinpath(ini.hostroot, ini.hostkey("smbutil", "exec/smbutil"));
     mail.mailbase = joinpath(ini.hostroot, ini.hostkey("mailbase", "data/mail"));
     mail.sysop = ini.hostkey("sysop", "Sysop");
-    mail.sysopnumber = number(ini.hostkey("sysopnumber", "1"), 0);
     mail.cancelfd = cancelfd;
-    if (mail.sysopnumber < 1 || mail.sysop.empty()) {
+    if (!ini.hostnumber("sysopnumber", 1, 1, std::numeric_limits<long>::max(), mail.sysopnumber) ||
+        mail.sysop.empty()) {
         fileio::seterror(error, "[synchronet] sysop and sysopnumber name no user");
         return nullptr;
     }

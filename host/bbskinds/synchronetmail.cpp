@@ -60,12 +60,10 @@ HostBbs::Mail mailbysmbutil(const SmbMail& mail, const std::string& from,
         return HostBbs::Mail::failed;
     }
     const std::string bodyfile = "orvmail" + std::to_string(::getpid()) + ".txt";
-    const std::string bodypath = joinpath(workdir, bodyfile);
-    if (!fileio::replace(bodypath, lfends(body), fileio::ReplaceMode::Data, error))
-        return HostBbs::Mail::failed;
+    ToolFile file;
+    if (!file.write(joinpath(workdir, bodyfile), lfends(body), error)) return HostBbs::Mail::failed;
     const ToolRun run = smbutilrun(mail, from, subject, bodyfile, workdir);
     const ToolResult result = runtool(run);
-    ::unlink(bodypath.c_str());
     if (result.ok() && !saysfailure(result.output)) return HostBbs::Mail::sent;
     ToolResult said = result;
     if (said.error.empty()) said.error = "reported a failure";

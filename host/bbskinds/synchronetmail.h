@@ -27,8 +27,8 @@ ToolRun smbutilrun(const SmbMail& mail, const std::string& from, const std::stri
                    const std::string& bodyfile, const std::string& workdir);
 
 // Mails body (CP437, CR or LF line ends) from from with subject; workdir
-// is where the body file goes and smbutil runs. sent, or failed with what
-// smbutil said in *error.
+// is where the body file goes and smbutil runs ("": the current directory). sent, or failed with
+// what smbutil said in *error.
 HostBbs::Mail mailbysmbutil(const SmbMail& mail, const std::string& from,
                             const std::string& subject, const std::string& body,
                             const std::string& workdir, std::string* error);

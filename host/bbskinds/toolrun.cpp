@@ -1,5 +1,7 @@
 #include "toolrun.h"
 
+#include "fileio.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -79,6 +81,10 @@ ToolResult runtool(const ToolRun& run) {
     posix_spawn_file_actions_adddup2(&actions, inread.fd, 0);
     posix_spawn_file_actions_adddup2(&actions, outwrite.fd, 1);
     posix_spawn_file_actions_adddup2(&actions, outwrite.fd, 2);
+    // Every other descriptor is closed in the tool, those without
+    // close-on-exec too: the caller's socket, which the drop file hands over
+    // open across exec, never reaches a BBS tool.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (!run.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, run.cwd.c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -209,6 +215,25 @@ std::string describe(const ToolRun& run, const ToolResult& result) {
         said.pop_back();
     if (!said.empty()) out += ": " + said;
     return out;
+}
+
+ToolFile::~ToolFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+bool ToolFile::write(const std::string& path, std::string_view text, std::string* error) {
+    const int fd = fileio::openwork(path, O_TRUNC);
+    if (fd < 0) return fileio::seterror(error, "cannot write " + path + ": " + fileio::errnotext());
+    path_ = path;
+    const bool written = fileio::writeall(fd, text.data(), text.size());
+    const std::string writeerror = written ? "" : fileio::errnotext();
+    if (!fileio::closefd(fd) || !written) {
+        const std::string why = writeerror.empty() ? fileio::errnotext() : writeerror;
+        ::unlink(path_.c_str());
+        path_.clear();
+        return fileio::seterror(error, "cannot write " + path + ": " + why);
+    }
+    return true;
 }
 
 } // namespace host

@@ -33,7 +33,8 @@ struct ToolResult {
 inline constexpr std::size_t tooloutputlimit = 64 * 1024;
 
 // Runs the tool and waits for it. Its standard error goes with its
-// standard output; its other descriptors are closed. The environment is
+// standard output; every other descriptor is closed in it (any without
+// close-on-exec too, such as the caller's socket). The environment is
 // PATH=/usr/local/bin:/usr/bin:/bin, HOME and LANG=C.UTF-8 from ours when
 // set, and run.env.
 ToolResult runtool(const ToolRun& run);
@@ -41,5 +42,23 @@ ToolResult runtool(const ToolRun& run);
 // "wwivutil exited with status 2: <its output, on one line, cut>" and the
 // like, for orvanel.log.
 std::string describe(const ToolRun& run, const ToolResult& result);
+
+// A file the door writes for a tool to read (a message's text, named on
+// the tool's command line): created with the data file mode, never through
+// a symlink, and removed when the ToolFile goes, whether the tool ran or
+// not. It is not synced: it is there only while the tool runs.
+class ToolFile {
+  public:
+    ToolFile() = default;
+    ToolFile(const ToolFile&) = delete;
+    ToolFile& operator=(const ToolFile&) = delete;
+    ~ToolFile();
+    // Writes text at path, over what a file there held. False with
+    // "cannot write PATH: why" in *error, and nothing left at path.
+    bool write(const std::string& path, std::string_view text, std::string* error);
+
+  private:
+    std::string path_;
+};
 
 } // namespace host

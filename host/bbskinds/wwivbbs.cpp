@@ -7,7 +7,6 @@
 #include "wwivuserrec.h"
 
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -82,26 +81,19 @@ HostBbs::Mail WwivBbs::mailsysop(const HostCaller& who, const std::string& from,
     };
     if (who.recordnumber < 1)
         return failed("the drop file gives no WWIV user number to send the mail from");
+    // wwivutil runs in the BBS's directory: the file is named by its
+    // absolute path in the node's work directory, the current one.
     std::error_code ec;
-    const std::string dir = workdir.empty() ? std::filesystem::current_path(ec).string() : workdir;
+    const std::string dir = std::filesystem::current_path(ec).string();
     if (ec) return failed("cannot tell the node's directory: " + ec.message());
     const std::string path = joinpath(dir, mailfile);
-    const std::string text = wwiv::emailtext(body);
-    const int fd = fileio::openwork(path, O_TRUNC);
-    if (fd < 0) return failed("cannot write " + path + ": " + fileio::errnotext());
-    const bool written = fileio::writeall(fd, text.data(), text.size());
-    const std::string writeerror = written ? "" : fileio::errnotext();
-    if (!fileio::closefd(fd) || !written) {
-        ::unlink(path.c_str());
-        return failed("cannot write " + path + ": " +
-                      (writeerror.empty() ? fileio::errnotext() : writeerror));
-    }
+    ToolFile file;
+    if (!file.write(path, wwiv::emailtext(body), error)) return Mail::failed;
     ToolRun run;
     run.argv = wwiv::emailadd(wwivutil_, wwiv::emailtitle(subject), who.recordnumber, path);
     run.cwd = root_;
     run.cancelfd = cancelfd_;
     const ToolResult result = runtool(run);
-    ::unlink(path.c_str());
     if (!result.ok()) return failed(describe(run, result));
     return Mail::sent;
 }

@@ -39,9 +39,6 @@ class WwivBbs : public HostBbs {
     // The current year (four digits), for the century of a two-digit birth
     // year; the system clock's unless a test sets another.
     std::function<int()> thisyear;
-    // Where the message's text is written for wwivutil, as an absolute
-    // directory; "" is the current directory (the node's work directory).
-    std::string workdir;
 
   private:
     wwiv::UserList users_;

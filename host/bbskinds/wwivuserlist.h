@@ -19,7 +19,6 @@ namespace host::wwiv {
 class UserList {
   public:
     explicit UserList(Config config) : config_(std::move(config)) {}
-    const Config& config() const { return config_; }
 
     // User number n's record (config's userreclen bytes) into rec. False
     // with the reason in *error when user.lst cannot be read, or has no

@@ -1,8 +1,8 @@
 #include "wwivuserrec.h"
 
+#include "datetext.h"
+#include "field.h"
 #include "names.h"
-
-#include <cstring>
 
 namespace host::wwiv {
 
@@ -14,12 +14,6 @@ std::uint8_t byteat(std::string_view rec, Field f) {
 
 void putbyte(std::string& rec, Field f, int value) {
     rec[f.offset] = static_cast<char>(static_cast<std::uint8_t>(value));
-}
-
-void puttext(std::string& rec, Field f, std::string_view text) {
-    const std::size_t n = std::min(text.size(), f.size - 1);
-    std::memset(rec.data() + f.offset, 0, f.size);
-    std::memcpy(rec.data() + f.offset, text.data(), n);
 }
 
 // Each text of BbsFields and the WWIV field it is kept in.
@@ -34,19 +28,16 @@ template <typename F> void eachtext(F&& f) {
 
 } // namespace
 
-std::string_view fieldtext(std::string_view rec, Field f) {
-    const std::string_view all = rec.substr(f.offset, f.size - 1);
-    return all.substr(0, all.find('\0'));
-}
-
 bool iscaller(std::string_view rec, const HostCaller& who, std::string* why) {
     auto no = [&](std::string text) {
         if (why) *why = std::move(text);
         return false;
     };
     if ((byteat(rec, inact) & inactdeleted) != 0) return no("the record is of a deleted user");
-    const std::string_view handle = fieldtext(rec, name);
-    std::string_view real = fieldtext(rec, realname);
+    // A text is read to its terminator or the field's last byte but one,
+    // as WWIV's User::FixUp ends each field there.
+    const std::string_view handle = text::fieldtext(rec.data() + name.offset, name.size - 1);
+    std::string_view real = text::fieldtext(rec.data() + realname.offset, realname.size - 1);
     if (real.empty()) real = handle;
     if (who.alias.empty() && who.realname.empty()) return no("the drop file names no caller");
     if (!who.alias.empty() && !text::sameletters(who.alias, handle))
@@ -61,7 +52,9 @@ bool iscaller(std::string_view rec, const HostCaller& who, std::string* why) {
 BbsFields fieldsof(std::string_view rec) {
     BbsFields out;
     out.level = byteat(rec, sl);
-    eachtext([&](auto member, Field f) { out.*member = std::string(fieldtext(rec, f)); });
+    eachtext([&](auto member, Field f) {
+        out.*member = std::string(text::fieldtext(rec.data() + f.offset, f.size - 1));
+    });
     out.birthdate = Date{byteat(rec, birthday), byteat(rec, birthmonth),
                          static_cast<std::uint8_t>(byteat(rec, birthyear) % 100)};
     const char g = rec[gender.offset];
@@ -78,11 +71,12 @@ bool putfields(std::string& rec, const BbsFields& changed, int thisyear, std::st
     }
     if (changed.level) putbyte(rec, sl, *changed.level);
     eachtext([&](auto member, Field f) {
-        if (const auto& value = changed.*member) puttext(rec, f, *value);
+        if (const auto& value = changed.*member)
+            text::setfield(rec.data() + f.offset, f.size, *value);
     });
     if (const auto& d = changed.birthdate) {
         // WWIV keeps the years since 1900, 0 with no date (User::birthday_mdy).
-        const bool none = d->day == 0 && d->month == 0 && d->year == 0;
+        const bool none = !hasdate(*d);
         const int yy = d->year % 100;
         const int since1900 = none ? 0 : yy <= thisyear % 100 ? 100 + yy : yy;
         putbyte(rec, birthmonth, d->month);

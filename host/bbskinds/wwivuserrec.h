@@ -22,22 +22,19 @@ struct Field {
 };
 
 // The upper-case handle, the real name (empty: the handle stands for it),
-// the phones, the address (WWIV keeps the state apart from the city; the
-// door's city goes into the city alone), the gender ('M', 'F', 'N' for
-// none), the inactive flags, the security level and the birth date
-// (month, day, years since 1900).
+// the phones, the address (WWIV keeps the state, at 147, apart from the
+// city; the door's city goes into the city alone), the gender ('M', 'F',
+// 'N' for none), the inactive flags, the security level and the birth
+// date (month, day, years since 1900).
 inline constexpr Field name{0, 31}, realname{31, 21}, phone{59, 13}, dataphone{72, 13},
-    street{85, 31}, city{116, 31}, state{147, 3}, country{150, 4}, zipcode{154, 11}, gender{496, 1},
-    inact{576, 1}, sl{584, 1}, dsl{585, 1}, birthmonth{630, 1}, birthday{631, 1}, birthyear{632, 1};
+    street{85, 31}, city{116, 31}, country{150, 4}, zipcode{154, 11}, gender{496, 1}, inact{576, 1},
+    sl{584, 1}, birthmonth{630, 1}, birthday{631, 1}, birthyear{632, 1};
 // The bytes a record needs for every field above.
 inline constexpr std::size_t minreclen = 633;
 // inact: the record of a deleted user.
 inline constexpr std::uint8_t inactdeleted = 0x01;
 // The highest security level WWIV keeps (255 is the sysop's).
 inline constexpr int maxsl = 255;
-
-// A text field's text, as far as its terminator, never past its last byte.
-std::string_view fieldtext(std::string_view rec, Field f);
 
 // The caller's record: the handle matches the drop file's alias and the
 // real name its real name, each where the drop file gives one, with the

@@ -1,7 +1,9 @@
 #include "bbsini.h"
+#include "casetable.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace host;
 
@@ -134,6 +136,36 @@ TEST(BbsIni, HostSectionNamesTheBbsAndKeepsItsKeys) {
     ASSERT_TRUE(plain.load(tmp.path(), &error)) << error;
     EXPECT_FALSE(plain.underhost());
     EXPECT_EQ(plain.hostkind, "orvbbs");
+}
+
+TEST(BbsIni, AHostNumberIsAWholeNumberInItsRangeOrItsDefault) {
+    TempDir tmp;
+    // The value of [enigma] busytimeout, read in 0 to 60000 with 5000 when
+    // not given; nullopt: refused.
+    const TestCase<std::string, std::optional<long>> cases[] = {
+        {"", 5000},
+        {"busytimeout = 0\n", 0},
+        {"busytimeout = 60000\n", 60000},
+        {"busytimeout = 60001\n", std::nullopt},
+        {"busytimeout = -1\n", std::nullopt},
+        {"busytimeout = 1x\n", std::nullopt},
+        {"busytimeout = +5\n", std::nullopt},
+        {"busytimeout = 0x10\n", std::nullopt},
+        {"busytimeout =\n", std::nullopt},
+        {"busytimeout = 99999999999999999999999\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        tmp.write("bbs.ini", "[host]\nkind = enigma\n[enigma]\n" + c.input);
+        BbsIni ini;
+        std::string error;
+        ASSERT_TRUE(ini.load(tmp.path(), &error)) << error;
+        long v = -2;
+        const bool ok = ini.hostnumber("busytimeout", 5000, 0, 60000, v);
+        EXPECT_EQ(ok, c.expected.has_value()) << c.input;
+        if (ok) {
+            EXPECT_EQ(v, *c.expected) << c.input;
+        }
+    }
 }
 
 TEST(JoinPath, OneSlashBetweenAndAbsoluteNamesStand) {

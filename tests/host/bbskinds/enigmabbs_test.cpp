@@ -39,7 +39,7 @@ class EnigmaBbsTest : public ::testing::Test {
         makeenigmaroot(t);
         std::string error;
         ASSERT_TRUE(readdropfile(enigmafixture("door32.sys"), 1, drop, &error)) << error;
-        who = HostCaller{drop.recordnumber, drop.realname, drop.alias, 1, &drop};
+        who = HostCaller{drop.recordnumber, drop.realname, drop.alias, &drop};
     }
     std::string userdb() const { return t.path("enigma/db/user.sqlite3"); }
     std::string msgdb() const { return t.path("enigma/db/message.sqlite3"); }
@@ -86,6 +86,13 @@ TEST_F(EnigmaBbsTest, TheRealDropFilesCallerIsReadFromTheRealUserBase) {
     // Without an upgrade group the level is not the BBS's.
     ASSERT_TRUE(bbs("")->read(who, f, &error)) << error;
     EXPECT_FALSE(f.level);
+    // A level no record holds is ignored, as the door's own record ignores
+    // it, not cut to 65535 or 0.
+    for (const long level : {70000L, -1L}) {
+        drop.level = level;
+        ASSERT_TRUE(bbs()->read(who, f, &error)) << error;
+        EXPECT_FALSE(f.level) << level;
+    }
 }
 
 TEST_F(EnigmaBbsTest, OnlyTheUserWhoseNameIsTheCallersIsRead) {
@@ -109,7 +116,7 @@ TEST_F(EnigmaBbsTest, OnlyTheUserWhoseNameIsTheCallersIsRead) {
     for (const auto& c : cases) {
         BbsFields f;
         std::string error;
-        const HostCaller h{c.input.id, c.input.realname, c.input.alias, 1, &drop};
+        const HostCaller h{c.input.id, c.input.realname, c.input.alias, &drop};
         expectcase(b->read(h, f, &error), c);
         if (!c.expected) {
             EXPECT_FALSE(error.empty());

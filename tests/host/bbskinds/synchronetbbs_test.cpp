@@ -6,6 +6,7 @@
 #include "synchronetbbs.h"
 
 #include "bbsini.h"
+#include "casetable.h"
 #include "dropfile.h"
 #include "droptexts.h"
 #include "tempdir.h"
@@ -81,7 +82,7 @@ class SynchronetBbs : public ::testing::Test {
     DropFile door32(const DropCaller& c) { return drop("DOOR32.SYS", droptext(door32lines(c))); }
 
     static HostCaller who(const DropFile& d) {
-        return HostCaller{d.recordnumber, d.realname, d.alias, 1, &d};
+        return HostCaller{d.recordnumber, d.realname, d.alias, &d};
     }
 };
 
@@ -138,6 +139,15 @@ TEST_F(SynchronetBbs, EachUserMakeuserMadeIsReadAsItWasTyped) {
         EXPECT_FALSE(f.country);
         EXPECT_FALSE(f.dataphone);
     }
+    // A drop file's level no record holds is ignored, as the door's own
+    // record ignores it, not cut to 65535.
+    DropCaller odd = anna();
+    odd.level = 70000;
+    const DropFile d = doorsys(odd);
+    BbsFields f;
+    std::string error;
+    ASSERT_TRUE(bbs->read(who(d), f, &error)) << error;
+    EXPECT_FALSE(f.level);
 }
 
 TEST_F(SynchronetBbs, ARecordThatIsNotTheCallersIsNeitherReadNorWritten) {
@@ -330,4 +340,28 @@ TEST_F(SynchronetBbs, MailThatSmbutilCouldNotStoreIsAFailureWithWhatItSaid) {
     EXPECT_EQ(bbs->mailsysop(HostCaller{}, "ORVANEL", "s", "b", &error), HostBbs::Mail::failed);
     EXPECT_NE(error.find("mail base"), std::string::npos) << error;
     EXPECT_TRUE(fs::is_empty(t.path("work")));
+}
+
+TEST(SynchronetSettingsTest, ASysopNumberThatIsNoWholeNumberIsRefused) {
+    TempDir t;
+    const TestCase<std::string, bool> cases[] = {
+        {"", true},
+        {"sysopnumber = 12\n", true},
+        {"sysopnumber = 0\n", false},
+        {"sysopnumber = -3\n", false},
+        {"sysopnumber = 1x\n", false},
+        {"sysopnumber =\n", false},
+        {"sysop =\n", false},
+    };
+    for (const auto& c : cases) {
+        t.write("bbs.ini", "[host]\nkind = synchronet\nroot = /sbbs\n[synchronet]\n" + c.input);
+        BbsIni ini;
+        std::string error;
+        ASSERT_TRUE(ini.load(t.path(), &error)) << error;
+        const auto made = makesynchronet(ini, -1, &error);
+        EXPECT_EQ(made != nullptr, c.expected) << c.input;
+        if (!made) {
+            EXPECT_EQ(error, "[synchronet] sysop and sysopnumber name no user") << c.input;
+        }
+    }
 }

@@ -3,7 +3,11 @@
 #include "tempdir.h"
 
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace host;
@@ -76,4 +80,48 @@ TEST(ToolRun, OutputIsKeptToItsBound) {
     const ToolResult r = runtool(run);
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.output.size(), tooloutputlimit);
+}
+
+TEST(ToolRun, TheToolGetsNoneOfOurOtherDescriptors) {
+    // A descriptor without close-on-exec, as the caller's socket is when
+    // the drop file hands it over: the tool must not inherit it.
+    const int open = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(open, 3);
+    ToolRun run;
+    run.argv = {"/bin/sh", "-c", "if [ -e /proc/self/fd/$1 ]; then echo open; else echo closed; fi",
+                "sh", std::to_string(open)};
+    const ToolResult r = runtool(run);
+    ::close(open);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.output, "closed\n");
+}
+
+TEST(ToolFile, HoldsTheTextWhileItLastsAndNeverWritesThroughASymlink) {
+    TempDir tmp;
+    const std::string path = tmp.path("mail.txt");
+    const mode_t was = ::umask(0);
+    {
+        ToolFile file;
+        std::string error;
+        ASSERT_TRUE(file.write(path, "Line one\nLine two\n", &error)) << error;
+        std::ifstream in(path);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text, "Line one\nLine two\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u); // whatever the umask
+    }
+    ::umask(was);
+    EXPECT_FALSE(std::filesystem::exists(path)); // gone with the ToolFile
+
+    // A symlink planted at the name: refused, and its target untouched.
+    tmp.write("target", "keep");
+    std::filesystem::create_symlink(tmp.path("target"), path);
+    ToolFile file;
+    std::string error;
+    EXPECT_FALSE(file.write(path, "x", &error));
+    EXPECT_EQ(error.rfind("cannot write " + path + ": ", 0), 0u) << error;
+    std::ifstream in(tmp.path("target"));
+    const std::string kept((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(kept, "keep");
 }

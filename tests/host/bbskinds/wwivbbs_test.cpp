@@ -87,10 +87,10 @@ class WwivTest : public ::testing::Test {
     static HostCaller dropcaller(const std::string& name, DropFile& drop) {
         std::string error;
         EXPECT_TRUE(readdropfile(fixtures + "/" + name, 1, drop, &error)) << error;
-        return HostCaller{drop.recordnumber, drop.realname, drop.alias, 1, &drop};
+        return HostCaller{drop.recordnumber, drop.realname, drop.alias, &drop};
     }
     static HostCaller caller(long number, std::string realname, std::string alias) {
-        return HostCaller{number, std::move(realname), std::move(alias), 1, nullptr};
+        return HostCaller{number, std::move(realname), std::move(alias), nullptr};
     }
     std::string bytes() const { return readfile(userlst); }
 };

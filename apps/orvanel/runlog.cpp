@@ -1,5 +1,6 @@
 #include "runlog.h"
 
+#include "joined.h"
 #include "usermerge.h"
 
 #include <cstdio>
@@ -8,15 +9,8 @@ namespace host {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& n : names)
-        out += (out.empty() ? "" : ", ") + n;
-    return out;
-}
-
 std::string what(const RunEnd& e) {
-    const std::string changed = e.changed.empty() ? "" : ", changed " + joined(e.changed);
+    const std::string changed = e.changed.empty() ? "" : ", changed " + text::joined(e.changed);
     switch (e.how) {
     case RunEnd::How::CouldNotStart: return "could not start: " + e.why;
     case RunEnd::How::Fault: return "fault: " + e.why + changed;
@@ -26,7 +20,7 @@ std::string what(const RunEnd& e) {
         return "could not start: orvanel.lng is missing or cannot be read";
     if ((e.notes & runnote_interviewed) != 0)
         return e.changed.empty() ? "interview completed"
-                                 : "interview completed, asked " + joined(e.changed);
+                                 : "interview completed, asked " + text::joined(e.changed);
     if ((e.notes & runnote_nothingmissing) != 0) return "nothing missing" + changed;
     if ((e.notes & runnote_infoscreen) != 0)
         return e.changed.empty() ? "information screen, nothing changed"

@@ -2,6 +2,7 @@
 
 #include "field.h"
 #include "fileio.h"
+#include "joined.h"
 #include "names.h"
 #include "usermerge.h"
 
@@ -35,13 +36,6 @@ std::string shortname(const std::string& path) {
     if (last == std::string::npos || last == 0) return path;
     const std::size_t before = path.rfind('/', last - 1);
     return before == std::string::npos ? path : path.substr(before + 1);
-}
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const auto& n : names)
-        out += (out.empty() ? "" : ", ") + n;
-    return out;
 }
 
 } // namespace
@@ -117,7 +111,7 @@ PendingResult applypendingfile(UserBase& users, const std::string& path, const k
     if (at != p.record) line += " to user " + std::to_string(at) + ", where the caller is now";
     line += " from " + path;
     if (!left.empty())
-        line += "; changed since in users.dat, so kept as they are there: " + joined(left);
+        line += "; changed since in users.dat, so kept as they are there: " + text::joined(left);
     kept::log(where, line);
     return PendingResult::Applied;
 }

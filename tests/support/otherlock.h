@@ -1,7 +1,10 @@
-// A byte-range lock as another node's program holds one on a file the door
-// shares: an open-file-description lock, so that it stands against this
-// process's own locks too.
+// A lock as another node's program holds one on a file the door shares:
+// a byte-range lock taken here (an open-file-description lock, so that it
+// stands against this process's own locks too), and a lock held for longer
+// than the limit, on fileio's virtual clock (for tests that link fileio).
 #pragma once
+
+#include "fileio.h"
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -17,3 +20,12 @@ inline bool otherlock(int fd, short type, off_t start, off_t len) {
     fl.l_len = len;
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
+
+// Every lock wait ends at once as if the holder had kept the lock past the
+// limit (fileio::setlockwaiter).
+class HeldTooLong : public fileio::LockWaiter {
+  public:
+    fileio::LockResult wait(int (*)(void*), void*, std::uint32_t) override {
+        return fileio::LockResult::TimedOut;
+    }
+};

@@ -369,13 +369,6 @@ TEST_F(NothingLost, ADiskFullHalfWayThroughAnAppendLeavesNoFragment) {
 
 // The sysop's program holding ORVANEL.NEW's lock: the door waits its limit
 // (on a virtual clock here), keeps the block and logs where.
-class HeldTooLong : public fileio::LockWaiter {
-  public:
-    fileio::LockResult wait(int (*)(void*), void*, std::uint32_t) override {
-        return fileio::LockResult::TimedOut;
-    }
-};
-
 TEST_F(NothingLost, AReportFileLockedTooLongIsKeptAndLogged) {
     const int holder = ::open((bbs + "/ORVANEL.NEW").c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);

@@ -220,18 +220,6 @@ TEST_F(CallerTest, RecordsAddedBetweenThePassAndTheAppendAreReadUnderTheLock) {
     }
 }
 
-namespace {
-
-// Another program holds the append lock for longer than the limit.
-class HeldTooLong : public fileio::LockWaiter {
-  public:
-    fileio::LockResult wait(int (*)(void*), void*, std::uint32_t) override {
-        return fileio::LockResult::TimedOut;
-    }
-};
-
-} // namespace
-
 TEST_F(CallerTest, AnAppendLockHeldTooLongAddsNothingAndSaysSo) {
     const int fd = ::open(t.path("users.dat").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);

@@ -8,6 +8,7 @@
 #include "dropfile.h"
 #include "fileio.h"
 #include "makehostbbs.h"
+#include "otherlock.h"
 #include "tempdir.h"
 #include "wwivbbs.h"
 #include "wwivrecord.h"
@@ -337,18 +338,6 @@ TEST_F(WwivTest, TheNameIsCheckedAgainUnderTheLockBeforeTheWrite) {
     EXPECT_NE(error.find("not the caller any more"), std::string::npos) << error;
     EXPECT_EQ(bytes(), other);
 }
-
-namespace {
-
-// WWIV holds its lock for longer than the limit.
-class HeldTooLong : public fileio::LockWaiter {
-  public:
-    fileio::LockResult wait(int (*)(void*), void*, std::uint32_t) override {
-        return fileio::LockResult::TimedOut;
-    }
-};
-
-} // namespace
 
 // WWIV's File::Open flocks user.lst whole (LOCK_EX) while it reads or
 // writes a record: while it holds it, the door waits, and at the limit
